@@ -1,0 +1,40 @@
+# make run: install what is missing, build an optimised hopmon and start it.
+# make test: the same setup, then every test under AddressSanitizer and UBSan.
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+RELEASE := build/release
+ASAN := build/asan
+TSAN := build/tsan
+
+.PHONY: run test setup build bench tsan install clean
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DHOPMON_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target hopmon
+
+run: build
+	scripts/run.sh $(RELEASE)/hopmon
+
+test: setup
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_SANITIZE=ON -DHOPMON_BENCH=OFF >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+tsan: setup
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_TSAN=ON -DHOPMON_BENCH=OFF >/dev/null
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && ctest --output-on-failure -L tsan -j $(JOBS)
+
+bench: setup
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+install: build
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+clean:
+	rm -rf build

@@ -1,0 +1,26 @@
+// Core X fonts: opening with a cache and fallback chain, measuring with a width cache,
+// shortening with "..." and centring a caption.
+#pragma once
+#include <X11/Xlib.h>
+#include <cstddef>
+#include <string>
+
+#include "draw/style.h"
+
+XFontStruct* open_font(Display* display, const std::string& name);
+// The name, then "fixed", then "helvetica"; prints "Failed to load any font ..." when all fail.
+XFontStruct* open_font_chain(Display* display, const std::string& name);
+
+// 8 pixels per byte without a font.
+int text_width(XFontStruct* font, const char* text, int length);
+int text_width(XFontStruct* font, const std::string& text);
+
+std::string fit_text(const Style& style, const std::string& text, int max_width);
+int text_inset(int font_height);
+void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
+                        int x1, int y1, const std::string& text);
+
+// Test seams
+std::size_t font_cache_size();
+std::size_t text_width_cache_size();
+void clear_text_width_cache();

@@ -1,0 +1,56 @@
+#include "support/xwindow.h"
+
+#include "support/process.h"
+#include "support/xvfb.h"
+
+#include <X11/Xutil.h>
+#include <cstdlib>
+
+Display* open_test_display() {
+  if (!std::getenv("DISPLAY")) shared_xvfb();
+  return XOpenDisplay(nullptr);
+}
+
+namespace {
+Window search(Display* display, Window parent, const std::string& title) {
+  Window root_return, parent_return, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = search(display, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+}  // namespace
+
+Window find_window_by_name(Display* display, const std::string& title, std::chrono::milliseconds timeout) {
+  Window found = 0;
+  wait_until(timeout, [&] {
+    found = search(display, DefaultRootWindow(display), title);
+    return found != 0;
+  });
+  return found;
+}
+
+std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h) {
+  std::vector<unsigned long> out;
+  XImage* image = XGetImage(display, drawable, x, y, w, h, AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.reserve(static_cast<size_t>(w) * h);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) out.push_back(XGetPixel(image, col, row) & 0xffffff);
+  XDestroyImage(image);
+  return out;
+}
+
+unsigned long read_pixel(Display* display, Drawable drawable, int x, int y) {
+  std::vector<unsigned long> p = read_pixels(display, drawable, x, y, 1, 1);
+  return p.empty() ? 0 : p[0];
+}

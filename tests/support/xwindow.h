@@ -1,0 +1,21 @@
+// Small Xlib helpers for tests that read windows back.
+#pragma once
+#include <X11/Xlib.h>
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Opens the display named by DISPLAY (the shared Xvfb when none is set yet).
+Display* open_test_display();
+
+// The first top-level window whose WM_NAME equals `title`, waiting up to `timeout`; 0 if none.
+Window find_window_by_name(Display* display, const std::string& title, std::chrono::milliseconds timeout);
+
+// Pixel value 0xRRGGBB at (x, y) of a window, or all pixels of a rectangle, row-major.
+unsigned long read_pixel(Display* display, Drawable drawable, int x, int y);
+std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h);
+
+constexpr unsigned long pack_rgb(int r, int g, int b) {
+  return (static_cast<unsigned long>(r & 0xff) << 16) | (static_cast<unsigned long>(g & 0xff) << 8) |
+         static_cast<unsigned long>(b & 0xff);
+}

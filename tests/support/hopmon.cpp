@@ -1,0 +1,64 @@
+#include "support/hopmon.h"
+
+#include <X11/Xatom.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+const char* const fast_ping_body =
+    "echo \"PING $5 ($5) 56(84) bytes of data.\"\n"
+    "echo \"64 bytes from $5: icmp_seq=1 ttl=64 time=0.042 ms\"\n";
+
+bool start_hopmon(HopmonRun& run, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const std::string& ping_body, bool wait_for_window) {
+  const Xvfb& server = shared_xvfb();
+  run.dir = make_temp_dir("e2e");
+  std::vector<std::string> full_env = env;
+  bool has_path = false;
+  for (const std::string& e : env) has_path = has_path || e.rfind("PATH=", 0) == 0;
+  if (!has_path) full_env.push_back("PATH=" + install_fake_ping(run.dir, ping_body));
+  full_env.push_back("DISPLAY=" + server.name);
+  full_env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  std::vector<std::string> argv = {HOPMON_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!spawn_child(run.child, argv, full_env, run.dir)) return false;
+  if (!run.display) run.display = XOpenDisplay(server.name.c_str());
+  if (!run.display) return false;
+  if (!wait_for_window) return true;
+  run.window = find_window_by_name(run.display, "hopmon - tool_frames", std::chrono::seconds(20));
+  return run.window != 0;
+}
+
+void send_close_request(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+int close_hopmon(HopmonRun& run) {
+  if (run.window) send_close_request(run.display, run.window);
+  if (!wait_child(run.child, std::chrono::seconds(20))) return -1;
+  return exit_code(run.child);
+}
+
+int count_occurrences(const std::string& haystack, const std::string& needle) {
+  if (needle.empty()) return 0;
+  int n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size()))
+    ++n;
+  return n;
+}
+
+bool wait_for_output(HopmonRun& run, const std::string& text, int count, int timeout_ms) {
+  return wait_until(std::chrono::milliseconds(timeout_ms),
+                    [&] { return count_occurrences(read_file(run.child.out_path), text) >= count; });
+}

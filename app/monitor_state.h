@@ -1,0 +1,45 @@
+// The monitoring data: one fixed-size record per watched host, the graph series and the
+// run totals, and the figures derived from a record when it is shown.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Limits
+constexpr std::size_t max_hosts = 16;
+constexpr std::size_t host_name_max = 255;  // bytes, without the NUL
+constexpr int history_size = 40;
+constexpr std::size_t graph_capacity = 120;  // values per host
+
+// Records (plain, copied by value; a lost sample is stored as -1)
+struct HostRecord {
+  char host[256];
+  double history[40];  // oldest first
+  std::int32_t history_len;
+  std::int32_t lost;
+  double min_ms;  // -1 while there is none
+  double max_ms;  // 0 while there is none
+  double total_ms;
+  std::int32_t sent;
+};
+
+struct MonitorState {
+  std::vector<HostRecord> hosts;
+  std::vector<std::vector<double>> graph_values;  // per host, oldest first, 0 for lost
+  int rounds = 0;
+  int lost_total = 0;
+  double peak_ms = 0;
+  bool watching = false;
+  bool live = false;
+};
+
+// The process-wide state (main thread only)
+MonitorState& monitor_state();
+
+// A fresh record: every field 0, the name cut to 255 bytes, min_ms -1
+HostRecord make_host_record(const char* name, std::size_t length);
+
+// Derived figures; a value below 0 means none
+double last_ms(const HostRecord& record);
+double avg_ms(const HostRecord& record);
+double loss_percent(const HostRecord& record);  // 0 before the first sample

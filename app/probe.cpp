@@ -1,0 +1,165 @@
+// Latency probe. Stage 1 runs `ping -c 1 -W 1 HOST` found on PATH, never through a shell,
+// and takes the first "time=" of its output; stage 2 times a non-blocking TCP connect.
+#include "app/probe.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/hosts.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char reply_marker[] = "time=";
+constexpr int line_size = 512;
+
+double monotonic_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void reap(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Starts ping with its output on a pipe; returns the read end, or -1 (nothing left open).
+int spawn_ping(const char* host, pid_t& pid) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // the child must die of SIGPIPE when we stop reading early, whatever we inherited
+  sigset_t defaults;
+  sigset_t no_mask;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&no_mask);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &no_mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  char program[] = "ping";
+  char count_flag[] = "-c";
+  char count[] = "1";
+  char wait_flag[] = "-W";
+  char wait[] = "1";
+  char* argv[] = {program, count_flag, count, wait_flag, wait, const_cast<char*>(host), nullptr};
+  const int failed = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (failed != 0) {
+    close(ends[0]);
+    return -1;
+  }
+  return ends[0];
+}
+
+// Reads lines up to the first reply; the stream is closed before the child is reaped.
+bool read_reply(int fd, pid_t pid, double& value) {
+  FILE* output = fdopen(fd, "r");
+  if (!output) {
+    close(fd);
+    reap(pid);
+    return false;
+  }
+  char line[line_size];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, output)) found = parse_reply_line(line, value);
+  std::fclose(output);
+  reap(pid);
+  return found;
+}
+
+// One address of stage 2: true, with the end time, when the connect completed within a second.
+bool connect_within_second(const addrinfo* address, double& t1) {
+  const int fd = socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+  if (fd < 0) return false;
+  bool connected = false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+    if (connect(fd, address->ai_addr, address->ai_addrlen) == 0) {
+      connected = true;
+    } else if (errno == EINPROGRESS && fd < FD_SETSIZE) {  // FD_SET beyond FD_SETSIZE overflows
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(fd, &writable);
+      timeval timeout{1, 0};
+      if (select(fd + 1, nullptr, &writable, nullptr, &timeout) > 0 && FD_ISSET(fd, &writable)) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+      }
+    }
+  }
+  if (connected) t1 = monotonic_seconds();
+  close(fd);
+  return connected;
+}
+
+}  // namespace
+
+bool parse_reply_line(const char* line, double& value) {
+  const char* marker = line ? std::strstr(line, reply_marker) : nullptr;
+  if (!marker) return false;
+  value = std::strtod(marker + sizeof reply_marker - 1, nullptr);
+  return true;
+}
+
+double probe_ping(const char* host) {
+  pid_t pid = -1;
+  const int fd = spawn_ping(host, pid);
+  if (fd < 0) return -1;
+  double value = -1;
+  if (!read_reply(fd, pid, value)) return -1;
+  // NaN fails this test as well
+  return value >= 0 ? value : -1;
+}
+
+double probe_tcp(const char* host, const char* port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  if (getaddrinfo(host, port, &hints, &addresses) != 0) return -1;
+  // one start for all addresses: a later address pays for the failed ones
+  const double t0 = monotonic_seconds();
+  double result = -1;
+  for (const addrinfo* address = addresses; address; address = address->ai_next) {
+    double t1 = 0;
+    if (connect_within_second(address, t1)) {
+      result = (t1 - t0) * 1000;
+      break;
+    }
+  }
+  freeaddrinfo(addresses);
+  return result;
+}
+
+double probe_host(const char* host) {
+  if (!is_valid_host(host)) return -1;
+  const double ping_ms = probe_ping(host);
+  if (ping_ms >= 0) return ping_ms;
+  return probe_tcp(host, "80");
+}

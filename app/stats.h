@@ -1,0 +1,13 @@
+// Adding rounds of probe results to the monitoring state, and starting a new run.
+#pragma once
+#include <vector>
+
+#include "app/monitor_state.h"
+
+// Keeps the host names and their order; clears every figure, the graph series and the
+// totals. The watch flags are left alone.
+void reset_stats(MonitorState& state);
+
+// Adds one round: results[i] is the time of hosts[i] in milliseconds, below 0 (or missing,
+// or NaN) when the host was lost. Printing the report is the caller's business.
+void record_samples(MonitorState& state, const std::vector<double>& results);

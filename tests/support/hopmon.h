@@ -30,3 +30,10 @@ int close_hopmon(HopmonRun& run);
 // Waits until standard output contains `text` (count times at least).
 bool wait_for_output(HopmonRun& run, const std::string& text, int count = 1, int timeout_ms = 20000);
 int count_occurrences(const std::string& haystack, const std::string& needle);
+
+// Runs xdotool on the shared Xvfb with `args`; true when it exited 0.
+bool xdo(const std::vector<std::string>& args);
+// Clicks pointer button `button` at window position (x, y).
+bool click_at(const HopmonRun& run, int x, int y, int button = 1);
+// Number of console-report headers printed so far.
+int report_count(HopmonRun& run);

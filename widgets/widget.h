@@ -27,11 +27,19 @@ struct Widget {
   unsigned char focused = 0;
 };
 
+// Construction
 // Common fields from the constructor arguments (x1 = x + width, y1 = y + height).
 Widget make_widget(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
                    int width, int height, const char* class_name, const char* text);
 
+// Geometry and measuring (no X)
 // The point inside the rectangle, rounded corners excluded in rounded mode.
 bool widget_hit(const Widget& widget, int x, int y);
 // Text width in the style's font; 8 pixels per byte without one.
 int measure(const Style& style, const std::string& s);
+
+// Drawing helpers
+// A copy of the widget's style; the blank style when it has no table.
+Style widget_style(const Widget& widget);
+// Pixel of a widget colour, allocated on the display and screen of the widget's table.
+unsigned long widget_pixel(const Widget& widget, const Rgb& colour);

@@ -1,0 +1,286 @@
+// Text entry: the filters, caret geometry and scrolling, key and pointer editing, and draw.
+// Every read of `text` clamps caret, anchor and counts to the text, whatever they hold.
+#include "widgets/entry.h"
+
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "draw/font.h"
+#include "draw/shape.h"
+#include "shell/theme.h"
+
+namespace {
+
+constexpr unsigned long key_return = 65293;
+constexpr unsigned long key_kp_enter = 65421;
+constexpr unsigned long key_left = 65361;
+constexpr unsigned long key_right = 65363;
+constexpr unsigned long key_home = 65360;
+constexpr unsigned long key_end = 65367;
+constexpr unsigned long key_backspace = 65288;
+constexpr unsigned long key_delete = 65535;
+
+int text_length(const TextEntry& entry) { return static_cast<int>(entry.base.text.size()); }
+
+int clamp_index(const TextEntry& entry, int i) { return std::clamp(i, 0, text_length(entry)); }
+
+bool printable(unsigned char c) { return c >= 32 && c <= 126; }
+
+// The character after the digit and case filters, or -1 when it is dropped.
+int filtered(const TextEntry& entry, unsigned char c) {
+  if (entry.digits_only && (c < '0' || c > '9')) return -1;
+  if (entry.case_mode == 1 && c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  if (entry.case_mode == 2 && c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  return c;
+}
+
+// The geometry below takes the style looked up once by the caller.
+int prefix_in(const TextEntry& entry, const Style& style, int n) {
+  if (n <= 0) return 0;
+  return text_width(style.font, entry.base.text.data(), std::min(n, text_length(entry)));
+}
+
+int origin_in(const TextEntry& entry, const Style& style) {
+  int o = entry.base.x0 + entry_padding();
+  if (entry.align > 0 && !entry.base.text.empty()) {
+    int extra = (entry.base.x1 - entry.base.x0) - 2 * entry_padding() - prefix_in(entry, style, text_length(entry));
+    if (extra > 0) o += entry.align == 1 ? extra / 2 : extra;
+  }
+  return o;
+}
+
+void scroll_in(TextEntry& entry, const Style& style) {
+  long long cx = prefix_in(entry, style, entry.caret);
+  long long room = (entry.base.x1 - entry.base.x0) - 2 * entry_padding();
+  long long scroll = entry.scroll_x;
+  if (cx - scroll > room) scroll = cx - room;
+  if (cx < scroll) scroll = cx;
+  entry.scroll_x = static_cast<int>(std::max(scroll, 0LL));
+}
+
+}  // namespace
+
+int entry_padding() {
+  if (!rounded_active()) return 8;
+  const RoundedLook& look = rounded_look();
+  return static_cast<int>(std::lround(std::min(std::max(look.base_size, 0), 40) * look.inset_factor));
+}
+
+TextEntry::TextEntry(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
+                     int width, int height)
+    : base(make_widget(display, screen, drawable, gc, styles, x, y, width, height, "GtkEntry", "Sample text")) {
+  caret = anchor = text_length(*this);
+  if (const Theme* theme = current_theme()) {
+    base_rgb = theme->background;
+    disabled_base_rgb = theme->surface;
+    focus_rgb = theme->accent;
+    selection_rgb = theme->selection;
+    placeholder_rgb = theme->muted;
+    disabled_text_rgb = theme->muted;
+    caret_rgb = theme->foreground;
+  }
+}
+
+int TextEntry::prefix_width(int n) const { return prefix_in(*this, widget_style(base), n); }
+
+int TextEntry::text_origin_x() const { return origin_in(*this, widget_style(base)); }
+
+void TextEntry::scroll_to_caret() { scroll_in(*this, widget_style(base)); }
+
+int TextEntry::caret_index_at(int x) const {
+  Style style = widget_style(base);
+  long long target = static_cast<long long>(x) - origin_in(*this, style) + scroll_x;
+  int best = 0;
+  long long best_distance = std::llabs(target);
+  int length = text_length(*this);
+  for (int i = 1; i <= length; ++i) {
+    long long d = std::llabs(prefix_in(*this, style, i) - target);
+    if (d < best_distance) {  // ties keep the smaller index
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+void TextEntry::set_text(const std::string& s) {
+  std::string& text = base.text;
+  text.clear();
+  for (char c : s) {
+    int kept = filtered(*this, static_cast<unsigned char>(c));
+    if (kept >= 0) text.push_back(static_cast<char>(kept));
+  }
+  if (max_length > 0 && text_length(*this) > max_length) text.resize(static_cast<std::size_t>(max_length));
+  caret = anchor = text_length(*this);
+  scroll_x = 0;
+  scroll_to_caret();
+}
+
+void TextEntry::delete_selection() {
+  int lo = clamp_index(*this, std::min(caret, anchor));
+  int hi = clamp_index(*this, std::max(caret, anchor));
+  base.text.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+  caret = anchor = lo;
+}
+
+bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
+  if (!base.focused || !base.enabled) return false;
+  if (keysym == key_return || keysym == key_kp_enter) {
+    if (on_activate) on_activate();
+    return true;
+  }
+  bool caret_key = keysym == key_left || keysym == key_right || keysym == key_home || keysym == key_end;
+  bool edit_key = keysym == key_backspace || keysym == key_delete ||
+                  (chars && printable(static_cast<unsigned char>(chars[0])));
+  if (!caret_key && !(editable && edit_key)) return false;
+  caret = clamp_index(*this, caret);
+  anchor = clamp_index(*this, anchor);
+  int length = text_length(*this);
+  bool selection = caret != anchor;
+
+  // caret movement works even when the text is not editable
+  if (caret_key) {
+    if (keysym == key_left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
+    else if (keysym == key_right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
+    else if (keysym == key_home) caret = 0;
+    else caret = length;
+    anchor = caret;
+    scroll_to_caret();
+    return true;
+  }
+
+  if (keysym == key_backspace) {
+    if (selection) {
+      delete_selection();
+    } else {
+      if (caret == 0) return true;
+      base.text.erase(static_cast<std::size_t>(caret - 1), 1);
+      caret = anchor = caret - 1;
+    }
+  } else if (keysym == key_delete) {
+    if (selection) {
+      delete_selection();
+    } else {
+      if (caret == length) return true;
+      base.text.erase(static_cast<std::size_t>(caret), 1);
+      anchor = caret;
+    }
+  } else {
+    if (selection) delete_selection();
+    for (const char* c = chars; *c; ++c) {
+      unsigned char byte = static_cast<unsigned char>(*c);
+      if (!printable(byte)) continue;
+      int kept = filtered(*this, byte);
+      if (kept < 0) continue;
+      if (max_length > 0 && text_length(*this) >= max_length) break;
+      base.text.insert(static_cast<std::size_t>(caret), 1, static_cast<char>(kept));
+      ++caret;
+    }
+    anchor = caret;
+  }
+  scroll_to_caret();
+  if (on_change) on_change();
+  return true;
+}
+
+bool TextEntry::handle_press(int x, int y, int button) {
+  if (!base.visible || !widget_hit(base, x, y) || base.enabled != 1 || button != 1) return false;
+  base.focused = 1;
+  caret = anchor = caret_index_at(x);
+  if (select_all_on_click == 1) {
+    anchor = 0;
+    caret = text_length(*this);
+  }
+  drag_selecting = 1;
+  scroll_to_caret();
+  return true;
+}
+
+// A drag needs neither focus nor the pointer inside the field.
+bool TextEntry::handle_motion(int x, int /*y*/) {
+  if (drag_selecting != 1) return false;
+  caret = caret_index_at(x);
+  scroll_to_caret();
+  return true;
+}
+
+bool TextEntry::handle_release(int /*x*/, int /*y*/, int button) {
+  if (button != 1 || drag_selecting != 1) return false;
+  drag_selecting = 0;
+  return true;
+}
+
+void TextEntry::draw() const {
+  if (!base.visible) return;
+  Display* display = base.display;
+  Style style = widget_style(base);
+
+  // box and outline
+  Style box = style;
+  const Rgb& fill = base.enabled ? base_rgb : disabled_base_rgb;
+  box.fill_pixel = widget_pixel(base, fill);
+  box.fill_rgb = fill;
+  box.has_rgb = true;
+  fill_rounded(display, base.drawable, base.gc, box, base.x0, base.y0, base.x1, base.y1);
+  if (base.focused == 1) {
+    Style outline = style;
+    outline.line_pixel = widget_pixel(base, focus_rgb);
+    outline.line_rgb = focus_rgb;
+    outline.has_rgb = true;
+    outline.line_width = 2;
+    stroke_rounded(display, base.drawable, base.gc, outline, base.x0, base.y0, base.x1, base.y1);
+  } else {
+    stroke_rounded(display, base.drawable, base.gc, style, base.x0, base.y0, base.x1, base.y1);
+  }
+
+  int o = origin_in(*this, style);
+  long long shift = static_cast<long long>(o) - scroll_x;
+
+  // selection
+  int height = (base.y1 - base.y0) - 8;
+  if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
+    int lo = clamp_index(*this, std::min(caret, anchor));
+    int hi = clamp_index(*this, std::max(caret, anchor));
+    int lo_x = prefix_in(*this, style, lo);
+    XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
+    XFillRectangle(display, base.drawable, base.gc, static_cast<int>(shift + lo_x), base.y0 + 4,
+                   static_cast<unsigned>(prefix_in(*this, style, hi) - lo_x), static_cast<unsigned>(height));
+  }
+
+  // text, one character at a time; a partly visible character is drawn whole
+  if (style.font) {
+    int baseline = base.y0 + ((base.y1 - base.y0) + style.font->ascent - style.font->descent) / 2;
+    if (!base.text.empty()) {
+      XSetFont(display, base.gc, style.font->fid);
+      XSetForeground(display, base.gc,
+                     base.enabled ? style.text_pixel : widget_pixel(base, disabled_text_rgb));
+      bool masked = password == 1 && reveal == 0;
+      int length = text_length(*this);
+      int left_width = 0;
+      for (int i = 0; i < length; ++i) {
+        int right_width = prefix_in(*this, style, i + 1);
+        long long left = shift + left_width;
+        long long right = shift + right_width;
+        left_width = right_width;
+        if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
+        char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
+        XDrawString(display, base.drawable, base.gc, static_cast<int>(left), baseline, &glyph, 1);
+      }
+    } else if (!placeholder.empty()) {
+      XSetFont(display, base.gc, style.font->fid);
+      XSetForeground(display, base.gc, widget_pixel(base, placeholder_rgb));
+      XDrawString(display, base.drawable, base.gc, o, baseline, placeholder.data(),
+                  static_cast<int>(placeholder.size()));
+    }
+  }
+
+  // caret
+  if (base.focused == 1 && base.enabled == 1) {
+    int x = static_cast<int>(shift + prefix_in(*this, style, caret));
+    XSetForeground(display, base.gc, widget_pixel(base, caret_rgb));
+    XDrawLine(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
+  }
+  XFlush(display);
+}

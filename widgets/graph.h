@@ -1,0 +1,107 @@
+// A time graph: line and candle series over a common sample index, with a zoomable, pannable
+// view window, a self-fitting value axis, a legend and a crosshair read-out under the pointer.
+//
+// Input operations return true when they consumed the event; draw() writes only left_margin
+// (and its own scratch buffers).
+#pragma once
+#include <X11/Xlib.h>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/rgb.h"
+#include "draw/style.h"
+#include "widgets/widget.h"
+
+// Series data
+struct Candle {
+  double open, high, low, close;
+};
+
+struct Series {
+  std::string name;
+  Rgb rgb{0, 100, 200};
+  int kind = 0;  // 0 line through values, 1 OHLC bars, other candlesticks
+  std::vector<double> values;
+  std::vector<Candle> candles;
+  Rgb up_rgb{0, 150, 0};
+  Rgb down_rgb{200, 30, 30};
+};
+
+// The plot rectangle inside the margins
+struct PlotArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  int bottom = 0;
+};
+
+struct Graph {
+  Widget base;
+  std::vector<Series> series_list;
+  std::vector<std::string> x_labels;
+  double view_start = 0.0;
+  double view_span = 0.0;  // <= 0: all samples
+  unsigned char auto_range = 1;
+  double fixed_min = 0.0;
+  double fixed_max = 1.0;
+  int min_margin = 56;
+  int left_margin = 56;
+  int bottom_margin = 20;
+  unsigned char dragging = 0;
+  int drag_x = 0;
+  double drag_start = 0.0;
+  unsigned char hovering = 0;
+  int hover_x = 0;
+  int hover_y = 0;
+  Rgb background_rgb;
+  Rgb grid_rgb;
+  Rgb axis_rgb;
+  std::function<void(double, double)> on_view_change;  // (start, span); empty = none
+
+  // scratch kept between frames so that a redraw does not allocate
+  std::vector<XPoint> line_points;
+  std::vector<double> tick_values;
+  std::string text_buffer;
+
+  // Construction: theme colours and the demo data
+  Graph(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y, int width,
+        int height);
+  void add_series(const std::string& name, const Rgb& rgb, const std::vector<double>& values);
+
+  // View window and geometry (no X)
+  int sample_count() const;
+  double effective_span() const;
+  PlotArea plot_area() const;  // with the current left_margin
+  double sample_width() const;
+  int sample_x(int index) const;                   // centre of a sample
+  std::pair<int, int> visible_indices() const;     // [i0, i_end) limited to 0..n
+  std::pair<double, double> value_range() const;   // never an empty range
+  void zoom(double factor, double anchor);
+
+  // Input
+  bool handle_key(unsigned long keysym);
+  bool handle_press(int x, int y, int button);
+  bool handle_motion(int x, int y);
+  bool handle_release(int x, int y, int button);
+
+  // Layout of a frame (no X)
+  int margin_for_ticks(const Style& style, const std::vector<double>& ticks) const;
+  int label_stride() const;
+  int hover_sample() const;  // the sample under the pointer, -1 for none
+  std::string readout_text(double lo, double hi) const;
+
+  // Drawing
+  void draw();
+};
+
+// Pixel coordinates: truncated toward zero and kept in the 16-bit range of the protocol (NaN: 0)
+int clamp_coord(double v);
+
+// Axis numbers
+std::string format_value(double v);  // two decimals, trailing zeros and point removed
+double tick_step(double range);
+// The ticks of [lo, hi] into `ticks`; bounded even where adding the step no longer grows the value.
+void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks);

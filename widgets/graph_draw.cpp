@@ -1,0 +1,269 @@
+// Drawing the graph: panel, value axis, series, index axis, legend and crosshair read-out.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "draw/colour.h"
+#include "draw/shape.h"
+#include "widgets/graph.h"
+
+namespace {
+
+constexpr int max_ticks = 1000;
+
+unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
+  if (widget.styles && widget.styles->display)
+    return alloc_rgb(widget.styles->display, widget.styles->screen, rgb);
+  return alloc_rgb(widget.display, widget.screen, rgb);
+}
+
+void set_line_width(Display* display, GC gc, int width) {
+  XGCValues values;
+  values.line_width = width;
+  XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+void set_line_style(Display* display, GC gc, int line_style) {
+  XGCValues values;
+  values.line_style = line_style;
+  XChangeGC(display, gc, GCLineStyle, &values);
+}
+
+void draw_label(const Widget& widget, const Style& style, int x, int y, const std::string& text) {
+  if (!style.font || text.empty()) return;
+  XSetFont(widget.display, widget.gc, style.font->fid);
+  XSetForeground(widget.display, widget.gc, style.text_pixel);
+  XDrawString(widget.display, widget.drawable, widget.gc, clamp_coord(x), clamp_coord(y), text.data(),
+              static_cast<int>(text.size()));
+}
+
+// A frame's value scale: y(v) = top + trunc((hi - v) / (hi - lo) * height).
+struct ValueScale {
+  double lo = 0.0;
+  double hi = 1.0;
+  int top = 0;
+  int height = 0;
+  int offset(double v) const { return clamp_coord(std::trunc((hi - v) / (hi - lo) * height)); }
+  int y(double v) const { return clamp_coord(static_cast<double>(top) + offset(v)); }
+};
+
+void draw_line_series(Graph& graph, const Series& series, const ValueScale& scale, int first, int end) {
+  const int stop = std::min(end, static_cast<int>(series.values.size()));
+  graph.line_points.clear();
+  for (int i = first; i < stop; ++i) {
+    const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
+    graph.line_points.push_back(point);
+  }
+  if (graph.line_points.size() < 2) return;
+  Display* display = graph.base.display;
+  XSetForeground(display, graph.base.gc, pixel_of(graph.base, series.rgb));
+  set_line_width(display, graph.base.gc, 2);
+  XDrawLines(display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
+             static_cast<int>(graph.line_points.size()), CoordModeOrigin);
+  set_line_width(display, graph.base.gc, 1);
+}
+
+void draw_candle_series(const Graph& graph, const Series& series, const ValueScale& scale, int first, int end) {
+  Display* display = graph.base.display;
+  const Drawable drawable = graph.base.drawable;
+  GC gc = graph.base.gc;
+  const double width = graph.sample_width();
+  const int tick = std::max(1, clamp_coord(width * 0.35));
+  const int body = std::max(1, clamp_coord(width * 0.6));
+  const int stop = std::min(end, static_cast<int>(series.candles.size()));
+  for (int i = first; i < stop; ++i) {
+    const Candle& c = series.candles[i];
+    const int x = graph.sample_x(i);
+    XSetForeground(display, gc, pixel_of(graph.base, c.close >= c.open ? series.up_rgb : series.down_rgb));
+    XDrawLine(display, drawable, gc, x, scale.y(c.high), x, scale.y(c.low));
+    if (series.kind == 1) {
+      const int open_y = scale.y(c.open);
+      const int close_y = scale.y(c.close);
+      XDrawLine(display, drawable, gc, clamp_coord(x - tick), open_y, x, open_y);
+      XDrawLine(display, drawable, gc, x, close_y, clamp_coord(x + tick), close_y);
+      continue;
+    }
+    const int a = scale.offset(std::max(c.open, c.close));
+    const int b = scale.offset(std::min(c.open, c.close));
+    XFillRectangle(display, drawable, gc, clamp_coord(x - body / 2), clamp_coord(scale.top + a),
+                   static_cast<unsigned>(body), static_cast<unsigned>(std::max(1, b - a)));
+  }
+}
+
+}  // namespace
+
+// ---- numbers
+
+double tick_step(double range) {
+  const double raw = range / 6.0;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double q = raw / magnitude;
+  if (q < 1.5) return magnitude;
+  if (q < 3.5) return 2.0 * magnitude;
+  if (q < 7.5) return 5.0 * magnitude;
+  return 10.0 * magnitude;
+}
+
+void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks) {
+  ticks.clear();
+  double t = std::ceil(lo / step) * step;
+  while (t <= hi && static_cast<int>(ticks.size()) < max_ticks) {
+    ticks.push_back(t);
+    // near 2^53 times the step, adding it no longer moves the value
+    const double next = t + step;
+    if (!(next > t)) break;
+    t = next;
+  }
+}
+
+// ---- layout of a frame
+
+int Graph::margin_for_ticks(const Style& style, const std::vector<double>& ticks) const {
+  int widest = 0;
+  for (double t : ticks) widest = std::max(widest, measure(style, format_value(t)));
+  int margin = std::max(min_margin, 14 + widest);
+  const int third = (base.x1 - base.x0) / 3;
+  if (third < margin) margin = std::max(min_margin, third);
+  return margin;
+}
+
+int Graph::label_stride() const {
+  const int width = plot_area().width;
+  const int count = width >= 180 ? width / 90 : 1;
+  const double stride = std::ceil(effective_span() / count);
+  return stride > 1.0 ? static_cast<int>(std::min(stride, static_cast<double>(INT_MAX))) : 1;
+}
+
+int Graph::hover_sample() const {
+  const double width = sample_width();
+  if (!(width > 0.0)) return -1;
+  const double r = std::floor((hover_x - plot_area().left) / width + view_start);
+  if (!(r >= 0.0 && r < static_cast<double>(INT_MAX))) return -1;
+  return static_cast<int>(r);
+}
+
+std::string Graph::readout_text(double lo, double hi) const {
+  const int r = hover_sample();
+  std::string text;
+  if (r >= 0 && r < static_cast<int>(x_labels.size())) text = x_labels[r];
+  const int height = plot_area().height;
+  const double fraction = height > 0 ? static_cast<double>(hover_y - base.y0 - 6) / height : 0.0;
+  text += "  v=";
+  text += format_value(hi - fraction * (hi - lo));
+  if (r < 0) return text;
+  for (const Series& s : series_list) {
+    if (s.kind == 0) {
+      if (r >= static_cast<int>(s.values.size())) continue;
+      text += "  " + s.name + " " + format_value(s.values[r]);
+    } else {
+      if (r >= static_cast<int>(s.candles.size())) continue;
+      const Candle& c = s.candles[r];
+      text += "  O " + format_value(c.open) + " H " + format_value(c.high) + " L " + format_value(c.low) +
+              " C " + format_value(c.close);
+    }
+  }
+  return text;
+}
+
+// ---- drawing
+
+void Graph::draw() {
+  if (!base.visible || !base.display) return;
+  Display* display = base.display;
+  const Drawable drawable = base.drawable;
+  GC gc = base.gc;
+  const Style style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
+  const unsigned long background = pixel_of(base, background_rgb);
+  const unsigned long grid = pixel_of(base, grid_rgb);
+  const unsigned long axis = pixel_of(base, axis_rgb);
+
+  // panel; the plain fallback fills with the current foreground
+  XSetForeground(display, gc, background);
+  fill_panel(display, drawable, gc, style, background_rgb, true, 1.0, base.x0, base.y0, base.x1, base.y1, true);
+
+  // value axis: the margin fits the widest label
+  const auto [lo, hi] = value_range();
+  axis_ticks(lo, hi, tick_step(hi - lo), tick_values);
+  left_margin = margin_for_ticks(style, tick_values);
+  const PlotArea plot = plot_area();
+  const ValueScale scale{lo, hi, plot.top, plot.height};
+  const int right = clamp_coord(static_cast<double>(plot.left) + plot.width);
+  for (double t : tick_values) {
+    const int y = scale.y(t);
+    XSetForeground(display, gc, grid);
+    XDrawLine(display, drawable, gc, plot.left, y, right, y);
+    if (style.font) {
+      const std::string label = format_value(t);
+      draw_label(base, style, plot.left - measure(style, label) - 6, y + 4, label);
+    }
+  }
+
+  // series
+  const auto [first, end] = visible_indices();
+  for (const Series& s : series_list) {
+    if (s.kind == 0)
+      draw_line_series(*this, s, scale, first, end);
+    else
+      draw_candle_series(*this, s, scale, first, end);
+  }
+
+  // index axis
+  XSetForeground(display, gc, axis);
+  XDrawLine(display, drawable, gc, plot.left, plot.bottom, right, plot.bottom);
+  const long long stride = label_stride();
+  const long long label_end = std::min<long long>(end, static_cast<long long>(x_labels.size()));
+  for (long long i = first; i < label_end; i += stride) {
+    const int x = sample_x(static_cast<int>(i));
+    XSetForeground(display, gc, axis);
+    XDrawLine(display, drawable, gc, x, plot.bottom, x, plot.bottom + 4);
+    const std::string& label = x_labels[i];
+    if (style.font && !label.empty()) draw_label(base, style, x - measure(style, label) / 2, plot.bottom + 16, label);
+  }
+  XSetForeground(display, gc, axis);
+  XDrawRectangle(display, drawable, gc, plot.left, plot.top, static_cast<unsigned>(std::max(0, plot.width)),
+                 static_cast<unsigned>(std::max(0, plot.height)));
+
+  // legend
+  for (std::size_t k = 0; k < series_list.size(); ++k) {
+    const Series& s = series_list[k];
+    const int y = clamp_coord(base.y0 + 22.0 + 16.0 * static_cast<double>(k));
+    XSetForeground(display, gc, pixel_of(base, s.rgb));
+    set_line_width(display, gc, 2);
+    XDrawLine(display, drawable, gc, plot.left + 8, y - 4, plot.left + 26, y - 4);
+    set_line_width(display, gc, 1);
+    if (!style.font) continue;
+    text_buffer = s.name;
+    const bool has_data = s.kind == 0 ? !s.values.empty() : !s.candles.empty();
+    if (has_data) {
+      text_buffer += ' ';
+      text_buffer += format_value(s.kind == 0 ? s.values.back() : s.candles.back().close);
+    }
+    draw_label(base, style, plot.left + 32, y, text_buffer);
+  }
+
+  // crosshair and read-out under the pointer
+  if (hovering && hover_x >= plot.left && hover_x <= right && hover_y >= plot.top && hover_y <= plot.bottom) {
+    set_line_style(display, gc, LineOnOffDash);
+    XSetForeground(display, gc, axis);
+    XDrawLine(display, drawable, gc, hover_x, plot.top, hover_x, plot.bottom);
+    XDrawLine(display, drawable, gc, plot.left, hover_y, right, hover_y);
+    set_line_style(display, gc, LineSolid);
+    const std::string text = readout_text(lo, hi);
+    const int text_width = measure(style, text);
+    const int box_x = clamp_coord(std::min(hover_x + 12.0, static_cast<double>(right) - text_width - 10));
+    const unsigned box_width = static_cast<unsigned>(std::clamp(text_width + 8, 0, 65535));
+    XSetForeground(display, gc, background);
+    XFillRectangle(display, drawable, gc, box_x, base.y0 + 12, box_width, 16);
+    XSetForeground(display, gc, axis);
+    XDrawRectangle(display, drawable, gc, box_x, base.y0 + 12, box_width, 16);
+    draw_label(base, style, box_x + 4, base.y0 + 24, text);
+  }
+
+  // the rasterised panel carries its own edge
+  if (!take_panel_rasterised()) {
+    XSetForeground(display, gc, style.line_pixel);
+    XDrawRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, base.x1 - base.x0)),
+                   static_cast<unsigned>(std::max(0, base.y1 - base.y0)));
+  }
+  XFlush(display);
+}

@@ -1,0 +1,262 @@
+// The list view: rows of text cells with one selected row, in four view styles.
+#include "widgets/listview.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "draw/colour.h"
+#include "draw/shape.h"
+#include "shell/theme.h"
+
+namespace {
+
+constexpr int grid_cell_width = 78;
+constexpr int grid_cell_height = 66;
+
+// Row geometry of the two row-list styles.
+struct RowLook {
+  int height;
+  int box;
+  int box_offset;
+  int text_x;  // from x0
+};
+constexpr RowLook small_rows{20, 14, 3, 26};
+constexpr RowLook large_rows{30, 22, 4, 34};
+
+int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
+  if (widget.styles && widget.styles->display)
+    return alloc_rgb(widget.styles->display, widget.styles->screen, rgb);
+  return alloc_rgb(widget.display, widget.screen, rgb);
+}
+
+int ascent_of(const Style& style) { return style.font ? style.font->ascent : 0; }
+int descent_of(const Style& style) { return style.font ? style.font->descent : 0; }
+
+void draw_cell_text(const Widget& widget, const Style& style, unsigned long text_pixel, int x, int y,
+                    const std::string& text) {
+  if (!style.font || text.empty()) return;
+  XSetFont(widget.display, widget.gc, style.font->fid);
+  XSetForeground(widget.display, widget.gc, text_pixel);
+  XDrawString(widget.display, widget.drawable, widget.gc, x, y, text.data(), static_cast<int>(text.size()));
+}
+
+void fill_selection(const Widget& widget, unsigned long pixel, int x, int y, int w, int h) {
+  XSetForeground(widget.display, widget.gc, pixel);
+  XFillRectangle(widget.display, widget.drawable, widget.gc, x, y, static_cast<unsigned>(std::max(0, w)),
+                 static_cast<unsigned>(std::max(0, h)));
+}
+
+}  // namespace
+
+ListView::ListView(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
+                   int width, int height)
+    : base(make_widget(display, screen, drawable, gc, styles, x, y, width, height, "TListView", "TListView")) {
+  const Theme* theme = current_theme();
+  background_rgb = theme ? theme->background : Rgb{255, 255, 255};
+  grid_rgb = theme ? theme->border : Rgb{215, 215, 215};
+  disabled_text_rgb = theme ? theme->muted : Rgb{140, 140, 140};
+  columns = {{"Name", 130}, {"Size", 70}, {"Type", 110}};
+  rows = {{"alpha.txt", "12 KB", "Text file"},   {"beta.png", "340 KB", "PNG image"},
+          {"gamma.cpp", "8 KB", "C++ source"},   {"delta.zip", "1.2 MB", "Archive"},
+          {"epsilon", "-", "Folder"},            {"zeta.dat", "96 KB", "Data file"}};
+}
+
+void ListView::add_column(const std::string& title, int width) { columns.push_back(Column{title, width}); }
+
+// ---- geometry
+
+int ListView::cells_per_row() const { return std::max(1, (base.x1 - base.x0) / grid_cell_width); }
+
+int ListView::visible_rows() const {
+  const int height = base.y1 - base.y0;
+  switch (view_style) {
+    case 3:
+      return row_height > 0 ? (height - header_height - 4) / row_height : 0;
+    case 1:
+      return (height - 4) / small_rows.height;
+    case 2:
+      return (height - 4) / large_rows.height;
+    case 0:
+      return std::max(0, (height - 4) / grid_cell_height) * cells_per_row();
+    default:
+      return 0;
+  }
+}
+
+void ListView::ensure_selection_visible() {
+  if (view_style < 1 || view_style > 3) return;
+  const long long v = visible_rows();
+  if (selected < top_row) top_row = selected;
+  if (selected >= top_row + v) top_row = clamp_int(selected - v + 1);
+}
+
+int ListView::row_at(int x, int y) const {
+  long long row = -1;
+  if (view_style == 3) {
+    if (y < base.y0 + header_height || row_height <= 0) return -1;
+    row = (static_cast<long long>(y) - base.y0 - header_height - 2) / row_height + top_row;
+  } else if (view_style == 1 || view_style == 2) {
+    const int height = view_style == 1 ? small_rows.height : large_rows.height;
+    row = (static_cast<long long>(y) - base.y0 - 2) / height + top_row;
+  } else if (view_style == 0) {
+    const long long column = (static_cast<long long>(x) - base.x0 - 4) / grid_cell_width;
+    if (column >= cells_per_row()) return -1;
+    row = column + cells_per_row() * ((static_cast<long long>(y) - base.y0 - 4) / grid_cell_height);
+  }
+  if (row < 0 || row >= static_cast<long long>(rows.size())) return -1;
+  return static_cast<int>(row);
+}
+
+// ---- keys and pointer
+
+bool ListView::handle_press(int x, int y, int button) {
+  if (!base.visible || !widget_hit(base, x, y) || base.enabled != 1 || button != Button1) return false;
+  base.focused = 1;
+  const int row = row_at(x, y);
+  if (row < 0) return true;
+  selected = row;
+  if (on_select) on_select();
+  return true;
+}
+
+bool ListView::handle_key(unsigned long keysym) {
+  if (!base.focused || !base.enabled || rows.empty()) return false;
+  const long long last = static_cast<long long>(rows.size()) - 1;
+  const bool vertical = keysym == XK_Up || keysym == XK_Down;
+  const long long step = view_style == 0 && vertical ? std::max(1, (base.x1 - base.x0) / grid_cell_width) : 1;
+  if (keysym == XK_Left || keysym == XK_Up)
+    selected = clamp_int(std::max(0LL, selected - step));
+  else if (keysym == XK_Right || keysym == XK_Down)
+    selected = clamp_int(std::min(selected + step, last));
+  else
+    return false;
+  ensure_selection_visible();
+  if (on_select) on_select();
+  return true;
+}
+
+// ---- drawing
+
+std::string shorten_cell(const Style& style, const std::string& cell, int room) {
+  if (room <= 7) return std::string();
+  if (measure(style, cell) <= room) return cell;
+  // prefix widths only grow with the prefix, so the longest fitting one is found by bisection
+  std::string candidate;
+  std::size_t fits = 0;
+  std::size_t too_long = cell.size();
+  while (too_long - fits > 1) {
+    const std::size_t middle = fits + (too_long - fits) / 2;
+    candidate.assign(cell, 0, middle);
+    candidate += "..";
+    if (measure(style, candidate) <= room)
+      fits = middle;
+    else
+      too_long = middle;
+  }
+  candidate.assign(cell, 0, fits);
+  candidate += "..";
+  return candidate;
+}
+
+void ListView::draw() const {
+  if (!base.visible || !base.display) return;
+  Display* display = base.display;
+  const Drawable drawable = base.drawable;
+  GC gc = base.gc;
+  const Style style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
+  const unsigned long background = pixel_of(base, background_rgb);
+  const unsigned long selection = pixel_of(base, selection_rgb);
+  const unsigned long grid = pixel_of(base, grid_rgb);
+  const int width = base.x1 - base.x0;
+  const int height = base.y1 - base.y0;
+
+  XSetForeground(display, gc, background);
+  XFillRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, width)),
+                 static_cast<unsigned>(std::max(0, height)));
+  XSetForeground(display, gc, style.line_pixel);
+  XGCValues values;
+  values.line_width = style.line_width;
+  XChangeGC(display, gc, GCLineWidth, &values);
+  XDrawRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, width - 1)),
+                 static_cast<unsigned>(std::max(0, height - 1)));
+
+  const unsigned long text = base.enabled ? style.text_pixel : pixel_of(base, disabled_text_rgb);
+  const int ascent = ascent_of(style);
+  const int descent = descent_of(style);
+  const long long row_count = static_cast<long long>(rows.size());
+
+  if (view_style == 3) {
+    // header
+    long long x = base.x0 + 2;
+    for (const Column& column : columns) {
+      const int left = clamp_int(x);
+      draw_box(display, drawable, gc, style, left, base.y0 + 1, clamp_int(x + column.width),
+               base.y0 + header_height);
+      draw_cell_text(base, style, text, left + 5, base.y0 + (header_height + ascent - descent - 1) / 2 + 1,
+                     column.title);
+      x += column.width;
+    }
+    // rows
+    const int v = visible_rows();
+    for (int i = 0; v > 0 && top_row >= 0 && i < v; ++i) {
+      const long long r = static_cast<long long>(top_row) + i;
+      if (r >= row_count) break;
+      const int y = clamp_int(static_cast<long long>(base.y0) + header_height + 2 +
+                              static_cast<long long>(i) * row_height);
+      if (r == selected) fill_selection(base, selection, base.x0 + 2, y, width - 4, row_height);
+      XSetForeground(display, gc, grid);
+      XDrawLine(display, drawable, gc, base.x0 + 2, y + row_height, base.x1 - 2, y + row_height);
+      const std::vector<std::string>& cells = rows[r];
+      const std::size_t shown = std::min(cells.size(), columns.size());
+      long long cell_x = base.x0 + 2;
+      for (std::size_t j = 0; j < shown; ++j) {
+        const int room = columns[j].width - 8;
+        const int baseline = y + (row_height + ascent - descent) / 2;
+        const int left = clamp_int(cell_x + 5);
+        cell_x += columns[j].width;
+        if (!style.font || room <= 7 || cells[j].empty()) continue;
+        if (measure(style, cells[j]) <= room)
+          draw_cell_text(base, style, text, left, baseline, cells[j]);
+        else
+          draw_cell_text(base, style, text, left, baseline, shorten_cell(style, cells[j], room));
+      }
+    }
+  } else if (view_style == 1 || view_style == 2) {
+    const RowLook& look = view_style == 1 ? small_rows : large_rows;
+    const int v = visible_rows();
+    for (int i = 0; top_row >= 0 && i < v; ++i) {
+      const long long r = static_cast<long long>(top_row) + i;
+      if (r >= row_count) break;
+      const int y = base.y0 + 2 + i * look.height;
+      if (r == selected) fill_selection(base, selection, base.x0 + 2, y, width - 4, look.height);
+      const int box_x = base.x0 + 6;
+      const int box_y = y + look.box_offset;
+      draw_box(display, drawable, gc, style, box_x, box_y, box_x + look.box, box_y + look.box);
+      if (!rows[r].empty())
+        draw_cell_text(base, style, text, base.x0 + look.text_x, y + (ascent + look.height - descent) / 2,
+                       rows[r][0]);
+    }
+  } else if (view_style == 0) {
+    const int per_row = cells_per_row();
+    for (long long i = 0; i < row_count; ++i) {
+      const int x = clamp_int(base.x0 + (i % per_row) * grid_cell_width + 4);
+      const long long top = base.y0 + (i / per_row) * grid_cell_height + 4;
+      if (top + grid_cell_height > base.y1) break;
+      const int y = static_cast<int>(top);
+      if (i == selected) fill_selection(base, selection, x, y, 74, 62);
+      draw_box(display, drawable, gc, style, x + 20, y + 3, x + 54, y + 37);
+      if (rows[i].empty() || !style.font) continue;
+      const std::string caption = shorten_cell(style, rows[i][0], 68);
+      const int caption_width = measure(style, caption);
+      draw_cell_text(base, style, text, x + floor_half(74 - caption_width),
+                     y + 40 + floor_half(22 + ascent - descent), caption);
+    }
+  }
+  XFlush(display);
+}

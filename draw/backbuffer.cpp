@@ -1,0 +1,70 @@
+// The back buffer: one pixmap of the window's size, refreshed after every frame.
+// Copies use the screen's default GC.
+#include "draw/backbuffer.h"
+
+#include <algorithm>
+
+#include "shell/options.h"
+
+namespace {
+
+BackBuffer back;
+
+GC copy_gc(Display* display) { return DefaultGC(display, DefaultScreen(display)); }
+
+void copy_window_to_pixmap(Display* display, Window window) {
+  XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
+  back.valid = true;
+}
+
+}  // namespace
+
+void snapshot_frame(Display* display, Window window) {
+  if (render_mode() == RenderMode::immediate || !back.exposed) return;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+  if (window != back.window) {
+    back.valid = false;
+    back.window = window;
+  }
+  if (back.pixmap) {
+    if (back.width == attributes.width && back.height == attributes.height) {
+      copy_window_to_pixmap(display, window);
+      return;
+    }
+    XFreePixmap(display, back.pixmap);
+  }
+  back.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
+  back.width = attributes.width;
+  back.height = attributes.height;
+  back.valid = false;
+  copy_window_to_pixmap(display, window);
+}
+
+bool restore_exposed(Display* display, Window window, int x, int y, int width, int height) {
+  back.exposed = true;
+  RenderMode mode = render_mode();
+  if (mode == RenderMode::immediate) return false;
+  if (!back.valid || !back.pixmap || window != back.window) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  if (attributes.width != back.width || attributes.height != back.height) {
+    back.valid = false;
+    return false;
+  }
+  GC gc = copy_gc(display);
+  if (mode == RenderMode::dirty && width > 0 && height > 0) {
+    // clip the exposed rectangle to the pixmap
+    int sx = std::max(x, 0), sy = std::max(y, 0);
+    int ex = std::min(x + width, back.width), ey = std::min(y + height, back.height);
+    if (sx < ex && sy < ey) XCopyArea(display, back.pixmap, window, gc, sx, sy, ex - sx, ey - sy, sx, sy);
+  } else {
+    XCopyArea(display, back.pixmap, window, gc, 0, 0, back.width, back.height, 0, 0);
+  }
+  XFlush(display);
+  return true;
+}
+
+const BackBuffer& back_buffer() { return back; }
+
+void reset_back_buffer() { back = BackBuffer{}; }

@@ -1,0 +1,22 @@
+// Render modes' back buffer: the window's last finished frame kept in a pixmap, so that an
+// Expose can be answered by a copy instead of a redraw.
+#pragma once
+#include <X11/Xlib.h>
+
+struct BackBuffer {
+  Pixmap pixmap = 0;  // copy of the window's last finished frame
+  int width = 0;
+  int height = 0;
+  bool valid = false;    // the pixmap holds a complete copy of the window
+  bool exposed = false;  // at least one Expose has been seen
+  Window window = 0;     // the window the pixmap was taken from
+};
+
+// End of every frame: copy the window into the back buffer (dirty and retained modes).
+void snapshot_frame(Display* display, Window window);
+// One Expose: true when repaired from the back buffer, false when the caller must redraw.
+bool restore_exposed(Display* display, Window window, int x, int y, int width, int height);
+
+// Test seams
+const BackBuffer& back_buffer();
+void reset_back_buffer();  // forget the buffer (its pixmap goes with its display)

@@ -1,0 +1,211 @@
+// The worker thread: a fixed-rate sample schedule, the screenshot after the settle time, and
+// waits on the wake pipe so that a stop signal ends them at once.
+#include "shell/worker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "shell/csv_log.h"
+#include "shell/net_counters.h"
+#include "shell/screenshot.h"
+
+namespace {
+
+std::atomic<int> stop_requested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from a signal handler");
+
+int wake_pipe[2] = {-1, -1};
+
+// Serialises the capture with the main thread's closing of the display: the worker holds the
+// mutex around its whole capture and checks `closing` under it.
+struct CaptureGate {
+  std::mutex mutex;
+  bool closing = false;
+  std::atomic<bool> capturing{false};
+};
+
+CaptureGate capture_gate;
+
+constexpr double idle_wait_seconds = 3600.0;
+// One wait never exceeds a day, so its deadline always fits the clock; the worker loop simply
+// waits again when the wake-up time lies further ahead.
+constexpr double longest_wait_seconds = 86400.0;
+
+timespec monotonic_now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long long nanoseconds_between(const timespec& from, const timespec& to) {
+  return static_cast<long long>(to.tv_sec - from.tv_sec) * 1000000000LL + (to.tv_nsec - from.tv_nsec);
+}
+
+void write_sample() {
+  std::lock_guard<std::mutex> hold(log_mutex());
+  write_record(event_log(), sample_net_counters(), "sample");
+}
+
+// Waits `seconds` (> 0) or until a stop signal wakes the pipe.
+void wait_seconds(double seconds) {
+  seconds = std::min(seconds, longest_wait_seconds);
+  timespec deadline = monotonic_now();
+  double whole = 0.0;
+  double rest = std::modf(seconds, &whole);
+  deadline.tv_sec += static_cast<time_t>(whole);
+  deadline.tv_nsec += static_cast<long>(rest * 1e9);
+  if (deadline.tv_nsec > 999999999L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  while (stop_requested.load() == 0) {
+    double remaining = nanoseconds_between(monotonic_now(), deadline) / 1e9;
+    if (remaining <= 0) return;
+    int timeout = poll_timeout_ms(remaining);
+    int result;
+    if (wake_pipe[0] >= 0) {
+      pollfd wake{wake_pipe[0], POLLIN, 0};
+      result = poll(&wake, 1, timeout);
+    } else {
+      result = poll(nullptr, 0, timeout);
+    }
+    if (result < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
+[[noreturn]] void finish(int status) {
+  write_shutdown_record();
+  _exit(status);
+}
+
+// Returns only when the display is being closed and the capture must be dropped.
+void take_screenshot(Display* display, Window window, const AppOptions& options) {
+  std::lock_guard<std::mutex> gate(capture_gate.mutex);
+  if (capture_gate.closing) return;
+  capture_gate.capturing = true;
+  XLockDisplay(display);
+  std::string error;
+  bool written = capture_window_png(display, window, 0, 0, options.screenshot_path, error);
+  XUnlockDisplay(display);
+  if (!written) {
+    std::fprintf(stderr, "error: %s\n", error.c_str());
+    finish(1);
+  }
+  if (options.verbosity >= 0)
+    std::fprintf(stderr, "%s\n", ("screenshot written to " + options.screenshot_path).c_str());
+  // the gate stays held: the main thread must not close the display before the process ends
+  finish(0);
+}
+
+}  // namespace
+
+bool create_wake_pipe() {
+  int ends[2];
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+    return false;
+  }
+  wake_pipe[0] = ends[0];
+  wake_pipe[1] = ends[1];
+  return true;
+}
+
+void on_stop_signal(int) {
+  int saved_errno = errno;  // the interrupted thread may be about to read it
+  stop_requested.store(1);
+  if (wake_pipe[1] >= 0) {
+    const unsigned char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+void install_stop_handlers() {
+  signal(SIGTERM, on_stop_signal);
+  signal(SIGINT, on_stop_signal);
+}
+
+int stop_requested_value() { return stop_requested.load(); }
+
+WorkerPass plan_worker_pass(WorkerSchedule& schedule, double t) {
+  WorkerPass pass;
+  if (schedule.screenshot && t >= screenshot_settle_seconds) {
+    pass.take_screenshot = true;
+    return pass;
+  }
+  if (schedule.logging && t >= schedule.next_sample) {
+    pass.take_sample = true;
+    schedule.next_sample += schedule.interval;
+    if (t >= schedule.next_sample) schedule.next_sample = t + schedule.interval;
+  }
+  if (schedule.screenshot && schedule.logging)
+    pass.wake_at = std::min(screenshot_settle_seconds, schedule.next_sample);
+  else if (schedule.screenshot)
+    pass.wake_at = screenshot_settle_seconds;
+  else if (schedule.logging)
+    pass.wake_at = schedule.next_sample;
+  else
+    pass.wake_at = t + idle_wait_seconds;
+  return pass;
+}
+
+double elapsed_seconds(long long elapsed_ns) { return (elapsed_ns / 1000000) / 1000.0; }
+
+int poll_timeout_ms(double remaining_seconds) {
+  if (remaining_seconds > 2147483.0) return INT_MAX;
+  return static_cast<int>(remaining_seconds * 1000.0) + 1;
+}
+
+bool start_background_worker(Display* display, Window window, const AppOptions& options) {
+  try {
+    std::thread(background_worker, display, window, options).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void background_worker(Display* display, Window window, const AppOptions& options) {
+  const timespec start = monotonic_now();
+  WorkerSchedule schedule;
+  schedule.screenshot = !options.screenshot_path.empty();
+  schedule.logging = !options.logging_path.empty();
+  schedule.interval = options.interval;
+  if (schedule.logging) {
+    write_sample();
+    schedule.next_sample = schedule.interval;
+  }
+  while (stop_requested.load() == 0) {
+    double t = elapsed_seconds(nanoseconds_between(start, monotonic_now()));
+    WorkerPass pass = plan_worker_pass(schedule, t);
+    if (pass.take_screenshot) {
+      take_screenshot(display, window, options);
+      schedule.screenshot = false;  // the display is closing: no capture any more
+      continue;
+    }
+    if (pass.take_sample) write_sample();
+    if (pass.wake_at - t > 0) wait_seconds(pass.wake_at - t);
+  }
+  finish(0);
+}
+
+void quiesce_background_worker() {
+  std::lock_guard<std::mutex> gate(capture_gate.mutex);
+  capture_gate.closing = true;
+}
+
+bool capture_in_progress() { return capture_gate.capturing.load(); }

@@ -1,0 +1,44 @@
+// The background worker beside the event loop: periodic "sample" records, the one-shot
+// self-screenshot, and SIGINT/SIGTERM turned into a shutdown record and an orderly exit.
+// It ends the process itself with _exit (status 0, or 1 for a failed screenshot).
+#pragma once
+#include <X11/Xlib.h>
+
+#include "shell/options.h"
+
+// Stop signals and the wake pipe
+// Makes the self-pipe (non-blocking, close-on-exec ends); on failure both ends stay -1.
+bool create_wake_pipe();
+// Signal handler: sets the stop flag and writes one byte to the pipe (async-signal-safe only).
+void on_stop_signal(int signal_number);
+void install_stop_handlers();  // SIGTERM, then SIGINT
+int stop_requested_value();
+
+// Schedule (no X, no clock): t is seconds since the worker began, in whole milliseconds
+struct WorkerSchedule {
+  bool screenshot = false;   // a screenshot is still to be taken
+  bool logging = false;
+  double interval = 5.0;
+  double next_sample = 0.0;  // due time of the next sample
+};
+struct WorkerPass {
+  bool take_screenshot = false;  // when set, nothing else of the pass was decided
+  bool take_sample = false;
+  double wake_at = 0.0;
+};
+constexpr double screenshot_settle_seconds = 2.0;
+// Decides one pass of the worker loop at time t; a sample advances next_sample at a fixed
+// rate, skipping whole intervals that were missed.
+WorkerPass plan_worker_pass(WorkerSchedule& schedule, double t);
+double elapsed_seconds(long long elapsed_ns);  // truncated to whole milliseconds
+int poll_timeout_ms(double remaining_seconds);
+
+// The thread
+// Starts background_worker on a detached thread with its own copy of the options.
+bool start_background_worker(Display* display, Window window, const AppOptions& options);
+void background_worker(Display* display, Window window, const AppOptions& options);
+// Called by the main thread before it closes the display (and without holding XLockDisplay):
+// afterwards the worker never touches the display. A capture under way is waited for, and
+// then the worker ends the process itself, so this call does not return in that case.
+void quiesce_background_worker();
+bool capture_in_progress();  // test seam

@@ -50,7 +50,8 @@ static bool is_option(const std::string& argument, const char* name) {
          (argument.size() == length || argument[length] == '=');
 }
 
-static bool is_app_option(const std::string& argument, const std::vector<std::string>& app_options) {
+static bool is_app_option(const std::string& argument,
+                          const std::vector<std::string>& app_options) {
   for (const std::string& entry : app_options) {
     const bool is_prefix = !entry.empty() && entry.back() == '=';
     if (is_prefix ? starts_with(argument, entry.c_str()) : argument == entry) return true;
@@ -133,7 +134,9 @@ static std::string take_logging(const std::string& argument, int& index, int arg
 
 static std::string take_interval(const std::string& argument, int& index, int argc, char** argv,
                                  bool logging_supported, AppOptions& options) {
-  if (!logging_supported) return "--interval not supported by this app (logging is N/A, see README)";
+  if (!logging_supported) {
+    return "--interval not supported by this app (logging is N/A, see README)";
+  }
   std::string value;
   if (!take_option_value(argument, index, argc, argv, value)) return "--interval needs seconds";
   char* end = nullptr;
@@ -168,7 +171,8 @@ static int settle_options(AppOptions& options) {
   // the first use of render_mode reads the variable, so this write replaces it
   if (!options.render_mode_word.empty()) {
     const bool prerender = options.prerender || options.render_mode_word == "prerender";
-    render_mode() = prerender ? RenderMode::retained : render_mode_of(options.render_mode_word.c_str());
+    const RenderMode chosen = render_mode_of(options.render_mode_word.c_str());
+    render_mode() = prerender ? RenderMode::retained : chosen;
   } else if (options.prerender) {
     render_mode() = RenderMode::retained;
   }
@@ -255,7 +259,9 @@ int parse_common_options(int argc, char** argv, const std::string& app_name,
     } else {
       options.app_args.push_back(argument);
     }
-    if (!error.empty()) return report_option_error(error, build_usage(app_name, app_help, log_fields));
+    if (!error.empty()) {
+      return report_option_error(error, build_usage(app_name, app_help, log_fields));
+    }
   }
   return settle_options(options);
 }

@@ -1,0 +1,204 @@
+#include "app/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/process.h"
+
+namespace {
+
+TEST(ParseReplyLine, TakesTheNumberAfterTime) {
+  struct Case {
+    const char* line;
+    bool found;
+    double value;
+  };
+  const Case cases[] = {
+      {"64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.042 ms", true, 0.042},
+      {"time=0", true, 0},
+      {"time=abc", true, 0},  // no number converts to 0
+      {"time=-5 ms", true, -5},
+      {"time=12.5ms", true, 12.5},
+      {"PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.", false, -1},
+      {"rtt min/avg/max/mdev = 0.048/0.048/0.048/0.000 ms", false, -1},
+      {"", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    double value = -1;
+    EXPECT_EQ(parse_reply_line(c.line, value), c.found);
+    EXPECT_DOUBLE_EQ(value, c.value);
+  }
+  double value = 7;
+  EXPECT_FALSE(parse_reply_line(nullptr, value));
+}
+
+// A fake `ping` first on PATH for the length of one test.
+class FakePing : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir("probe");
+    const char* path = std::getenv("PATH");
+    had_path_ = path != nullptr;
+    if (path) saved_path_ = path;
+  }
+  void TearDown() override {
+    if (had_path_)
+      setenv("PATH", saved_path_.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+  void use_ping(const std::string& body) { setenv("PATH", install_fake_ping(dir_, body).c_str(), 1); }
+  std::string calls_path() const { return dir_ + "/calls"; }
+  // records its arguments, one bracketed word each
+  void use_recording_ping(const std::string& output) {
+    use_ping("printf '[%s]' \"$@\" >> " + calls_path() + "\necho; " + output);
+  }
+  bool ping_ran() const {
+    struct stat info;
+    return stat(calls_path().c_str(), &info) == 0;
+  }
+
+  std::string dir_;
+  std::string saved_path_;
+  bool had_path_ = false;
+};
+
+TEST_F(FakePing, ArgumentsAreOneRequestOneSecondAndTheHost) {
+  use_recording_ping("echo 'time=1.5 ms'");
+  EXPECT_DOUBLE_EQ(probe_host("127.0.0.1"), 1.5);
+  EXPECT_EQ(read_file(calls_path()), "[-c][1][-W][1][127.0.0.1]");
+}
+
+TEST_F(FakePing, FirstReplyLineGivesTheTime) {
+  struct Case {
+    const char* name;
+    const char* body;
+    double want;
+  };
+  const Case cases[] = {
+      {"reply", "echo '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.042 ms'", 0.042},
+      {"zero", "echo time=0", 0},
+      {"no number", "echo time=abc", 0},
+      {"banner first", "echo 'PING x 56(84) bytes'; echo; echo 'a time=3 ms'; echo 'time=9'", 3},
+      {"more output after the reply", "echo time=2; exec yes", 2},  // closed early, not drained
+      {"standard input is empty", "if read x; then echo time=9; else echo time=4; fi", 4},
+      {"negative", "echo time=-5", -1},
+      {"nan", "echo time=nan", -1},
+      {"no reply line", "echo 'PING x'; echo '1 packets transmitted, 0 received'; exit 1", -1},
+      {"silent", "exit 2", -1},
+      {"error output is not read", "echo time=5 >&2", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    use_ping(c.body);
+    EXPECT_DOUBLE_EQ(probe_ping("127.0.0.1"), c.want);
+  }
+}
+
+TEST_F(FakePing, MissingPingGivesNoTime) {
+  setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
+  EXPECT_EQ(probe_ping("127.0.0.1"), -1);
+}
+
+TEST_F(FakePing, NoTimeFallsBackToTcp) {
+  use_ping("echo time=-5");
+  // whether anything listens on port 80 here is not ours to assume
+  const bool port_80_open = probe_tcp("127.0.0.1", "80") >= 0;
+  const double result = probe_host("127.0.0.1");
+  EXPECT_NE(result, -5);
+  EXPECT_EQ(result >= 0, port_80_open);
+}
+
+TEST_F(FakePing, BadHostIsRefusedWithoutRunningAnything) {
+  use_recording_ping("echo time=1");
+  for (const char* host : {"bad;rm", "-c", "a b", "$(touch x)", "", "127.0.0.1|id"}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(probe_host(host), -1);
+  }
+  EXPECT_EQ(probe_host(nullptr), -1);
+  EXPECT_FALSE(ping_ran());
+}
+
+int open_descriptors() {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  while (dirent* entry = readdir(fds))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(fds);
+  return count;
+}
+
+TEST_F(FakePing, LeavesNoChildAndNoDescriptor) {
+  // the fake names are only passed to ping, never resolved
+  use_ping(
+      "case \"$5\" in\n"
+      "  reply) echo time=1 ;;\n"
+      "  flood) echo time=1; exec yes ;;\n"
+      "  negative) echo time=-1 ;;\n"
+      "  *) ;;\n"
+      "esac");
+  const int before = open_descriptors();
+  const char* hosts[] = {"reply", "flood", "negative", "silent"};
+  for (int i = 0; i < 200; ++i) probe_ping(hosts[i % 4]);
+  setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
+  probe_ping("reply");
+  EXPECT_EQ(open_descriptors(), before);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// A loopback TCP socket on an ephemeral port, listening or only bound.
+struct LoopbackPort {
+  int fd = -1;
+  std::string port;
+
+  explicit LoopbackPort(bool listening) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    if (listening) listen(fd, 4);
+    port = std::to_string(ntohs(address.sin_port));
+  }
+  ~LoopbackPort() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+TEST(ProbeTcp, TimesAConnectToAListener) {
+  LoopbackPort listener(true);
+  ASSERT_FALSE(listener.port.empty());
+  const int before = open_descriptors();
+  const double ms = probe_tcp("127.0.0.1", listener.port.c_str());
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 1000);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(ProbeTcp, RefusedOrUnresolvedIsLost) {
+  LoopbackPort closed(false);  // bound, so no one else takes it, but not listening
+  ASSERT_FALSE(closed.port.empty());
+  const int before = open_descriptors();
+  EXPECT_EQ(probe_tcp("127.0.0.1", closed.port.c_str()), -1);
+  EXPECT_EQ(probe_tcp("127.0.0.1", "no-such-service"), -1);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace

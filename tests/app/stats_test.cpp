@@ -1,0 +1,171 @@
+#include "app/stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "app/monitor_state.h"
+
+namespace {
+
+MonitorState state_with(std::initializer_list<const char*> names) {
+  MonitorState state;
+  for (const char* name : names) state.hosts.push_back(make_host_record(name, std::strlen(name)));
+  reset_stats(state);
+  return state;
+}
+
+TEST(HostRecordTest, NewRecordIsZeroWithNoMinimum) {
+  const HostRecord r = make_host_record("abcdef", 3);
+  EXPECT_STREQ(r.host, "abc");
+  EXPECT_EQ(r.min_ms, -1);
+  EXPECT_EQ(last_ms(r), -1);
+  EXPECT_EQ(avg_ms(r), -1);
+  EXPECT_EQ(loss_percent(r), 0);
+  EXPECT_STREQ(make_host_record(nullptr, 9).host, "");
+}
+
+TEST(RecordSamples, KeepsTheLastFortySamples) {
+  MonitorState state = state_with({"a"});
+  for (int i = 1; i <= 41; ++i) record_samples(state, {double(i)});
+  const HostRecord& a = state.hosts[0];
+  EXPECT_EQ(a.history_len, 40);
+  EXPECT_EQ(a.sent, 41);
+  EXPECT_EQ(a.history[0], 2);
+  EXPECT_EQ(a.history[39], 41);
+  EXPECT_EQ(last_ms(a), 41);
+  EXPECT_EQ(a.min_ms, 1);
+  EXPECT_EQ(a.max_ms, 41);
+  EXPECT_DOUBLE_EQ(avg_ms(a), 21);
+  EXPECT_EQ(state.rounds, 41);
+  EXPECT_EQ(state.peak_ms, 41);
+}
+
+TEST(RecordSamples, AllLost) {
+  MonitorState state = state_with({"a"});
+  for (int i = 0; i < 5; ++i) record_samples(state, {-1});
+  const HostRecord& a = state.hosts[0];
+  EXPECT_EQ(a.min_ms, -1);
+  EXPECT_EQ(a.max_ms, 0);
+  EXPECT_EQ(avg_ms(a), -1);
+  EXPECT_DOUBLE_EQ(loss_percent(a), 100.0);
+  EXPECT_EQ(a.history[4], -1);
+  EXPECT_EQ(last_ms(a), -1);
+  EXPECT_EQ(state.peak_ms, 0);
+  EXPECT_EQ(state.lost_total, 5);
+  EXPECT_EQ(state.graph_values[0], std::vector<double>(5, 0.0));
+}
+
+TEST(RecordSamples, ZeroIsASuccess) {
+  MonitorState state = state_with({"a"});
+  record_samples(state, {0});
+  const HostRecord& a = state.hosts[0];
+  EXPECT_EQ(a.min_ms, 0);
+  EXPECT_EQ(a.max_ms, 0);
+  EXPECT_EQ(a.total_ms, 0);
+  EXPECT_EQ(avg_ms(a), 0);
+  EXPECT_EQ(a.lost, 0);
+  EXPECT_EQ(state.lost_total, 0);
+}
+
+TEST(RecordSamples, MixedRoundUpdatesEveryHost) {
+  MonitorState state = state_with({"a", "b"});
+  record_samples(state, {12.5, -1});
+  record_samples(state, {7.5, 30});
+  const HostRecord& a = state.hosts[0];
+  const HostRecord& b = state.hosts[1];
+  EXPECT_EQ(a.min_ms, 7.5);
+  EXPECT_EQ(a.max_ms, 12.5);
+  EXPECT_EQ(avg_ms(a), 10);
+  EXPECT_EQ(b.lost, 1);
+  EXPECT_DOUBLE_EQ(loss_percent(b), 50);
+  EXPECT_EQ(avg_ms(b), 30);
+  EXPECT_EQ(state.peak_ms, 30);
+  EXPECT_EQ(state.lost_total, 1);
+  EXPECT_EQ(state.graph_values[1], (std::vector<double>{0, 30}));
+}
+
+TEST(RecordSamples, GraphKeepsTheNewest120) {
+  MonitorState state = state_with({"a"});
+  for (int i = 1; i <= 121; ++i) record_samples(state, {double(i)});
+  const std::vector<double>& values = state.graph_values[0];
+  ASSERT_EQ(values.size(), 120u);
+  EXPECT_EQ(values.front(), 2);
+  EXPECT_EQ(values.back(), 121);
+  for (int i = 0; i < 50; ++i) record_samples(state, {-1});
+  EXPECT_EQ(state.graph_values[0].size(), 120u);
+  EXPECT_EQ(state.graph_values[0].back(), 0);
+}
+
+TEST(RecordSamples, MissingAndNanResultsAreLost) {
+  MonitorState state = state_with({"a", "b", "c"});
+  record_samples(state, {std::nan(""), 4});
+  EXPECT_EQ(state.hosts[0].lost, 1);
+  EXPECT_EQ(state.hosts[0].history[0], -1);
+  EXPECT_EQ(state.hosts[0].min_ms, -1);
+  EXPECT_EQ(state.hosts[0].total_ms, 0);
+  EXPECT_EQ(state.hosts[2].lost, 1);
+  EXPECT_EQ(state.hosts[2].sent, 1);
+  EXPECT_EQ(state.lost_total, 2);
+  EXPECT_EQ(state.peak_ms, 4);
+}
+
+TEST(RecordSamples, EmptyListStillCountsTheRound) {
+  MonitorState state;
+  record_samples(state, {});
+  EXPECT_EQ(state.rounds, 1);
+}
+
+TEST(RecordSamples, GrowsGraphValuesAfterARejectedList) {
+  MonitorState state = state_with({"a"});
+  record_samples(state, {1});
+  // a rejected list replaced the hosts without a reset
+  state.hosts.push_back(make_host_record("b", 1));
+  state.hosts.push_back(make_host_record("c", 1));
+  record_samples(state, {2, 3, 4});
+  ASSERT_EQ(state.graph_values.size(), 3u);
+  EXPECT_EQ(state.graph_values[0], (std::vector<double>{1, 2}));
+  EXPECT_EQ(state.graph_values[2], std::vector<double>{4});
+}
+
+TEST(ResetStats, KeepsNamesAndOrderClearsTheRest) {
+  MonitorState state = state_with({"first", "second"});
+  state.watching = true;
+  state.live = true;
+  for (int i = 0; i < 3; ++i) record_samples(state, {5, -1});
+  state.graph_values.emplace_back(3, 1.0);  // stale series of an older list
+  reset_stats(state);
+  ASSERT_EQ(state.hosts.size(), 2u);
+  EXPECT_STREQ(state.hosts[0].host, "first");
+  EXPECT_STREQ(state.hosts[1].host, "second");
+  for (const HostRecord& h : state.hosts) {
+    SCOPED_TRACE(h.host);
+    EXPECT_EQ(h.history_len, 0);
+    EXPECT_EQ(h.sent, 0);
+    EXPECT_EQ(h.lost, 0);
+    EXPECT_EQ(h.min_ms, -1);
+    EXPECT_EQ(h.max_ms, 0);
+    EXPECT_EQ(h.total_ms, 0);
+    EXPECT_EQ(h.history[0], 0);
+  }
+  EXPECT_EQ(state.graph_values, std::vector<std::vector<double>>(2));
+  EXPECT_EQ(state.rounds, 0);
+  EXPECT_EQ(state.lost_total, 0);
+  EXPECT_EQ(state.peak_ms, 0);
+  EXPECT_TRUE(state.watching);
+  EXPECT_TRUE(state.live);
+}
+
+TEST(ResetStats, CutsAnUnterminatedName) {
+  MonitorState state;
+  HostRecord r = make_host_record("x", 1);
+  std::memset(r.host, 'n', sizeof r.host);  // no NUL anywhere
+  state.hosts.push_back(r);
+  reset_stats(state);
+  EXPECT_EQ(std::string(state.hosts[0].host), std::string(255, 'n'));
+}
+
+}  // namespace

@@ -58,7 +58,8 @@ unsigned long alloc_rgb(Display* display, int screen, int red, int green, int bl
   request.flags = DoRed | DoGreen | DoBlue;
   ++colour_cache.alloc_count;
   // a failure is not stored, so the next request for the colour asks the server again
-  if (!XAllocColor(display, DefaultColormap(display, screen), &request)) return BlackPixel(display, screen);
+  if (!XAllocColor(display, DefaultColormap(display, screen), &request))
+    return BlackPixel(display, screen);
   if (cached) colour_cache.pixels[key] = request.pixel;
   return request.pixel;
 }

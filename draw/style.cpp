@@ -47,14 +47,14 @@ void add_startup_styles(StyleTable& table) {
   const char* const font_name = "-misc-fixed-medium-r-normal--13-*";
   const Theme* theme = current_theme();
   if (theme) {
-    style_table_add(table, "default", theme->surface, theme->border, theme->foreground, theme->foreground,
-                    6, 1, font_name);
+    style_table_add(table, "default", theme->surface, theme->border, theme->foreground,
+                    theme->foreground, 6, 1, font_name);
   } else {
-    style_table_add(table, "default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20}, 6, 1,
-                    font_name);
+    style_table_add(table, "default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60},
+                    {20, 20, 20}, 6, 1, font_name);
   }
-  style_table_add(table, "dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, 6, 1,
-                  font_name);
+  style_table_add(table, "dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240},
+                  6, 1, font_name);
 
   for (std::size_t i = 0; i < table.styles.size(); ++i) {
     if (table.styles[i].name == "default") {

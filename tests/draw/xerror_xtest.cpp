@@ -53,7 +53,8 @@ TEST_F(ErrorTrap, EarlierErrorGoesToPreviousHandler) {
   earlier_errors = 0;
   XFreePixmap(display, pixmap);
   XFreePixmap(display, pixmap);  // BadPixmap, still unread when the trap begins
-  const Pixmap other = XCreatePixmap(display, unmapped, 4, 4, DefaultDepth(display, DefaultScreen(display)));
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  const Pixmap other = XCreatePixmap(display, unmapped, 4, 4, depth);
   begin_x_error_trap(display);
   XImage* image = XGetImage(display, other, 0, 0, 4, 4, AllPlanes, ZPixmap);
   EXPECT_FALSE(end_x_error_trap(display));

@@ -8,6 +8,7 @@
 
 #include "draw/style.h"
 #include "shell/theme.h"
+#include "support/xvfb.h"
 #include "support/xwindow.h"
 
 // The rounded look of a dark theme for the lifetime of the object; unthemed again afterwards.
@@ -25,8 +26,9 @@ struct RoundedMode {
 
 // A white 400x200 window, mapped, with "default" and "dark" in its style table.
 class WidgetWindow : public testing::Test {
- protected:
+ public:
   void SetUp() override {
+    shared_xvfb();  // never the caller's display
     display = open_test_display();
     ASSERT_NE(display, nullptr);
     screen = DefaultScreen(display);

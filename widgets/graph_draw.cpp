@@ -106,7 +106,8 @@ double tick_step(double range) {
 
 void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks) {
   ticks.clear();
-  double t = std::ceil(lo / step) * step;
+  // + 0.0 turns the -0 of a range starting just below zero into a plain 0 label
+  double t = std::ceil(lo / step) * step + 0.0;
   while (t <= hi && static_cast<int>(ticks.size()) < max_ticks) {
     ticks.push_back(t);
     // near 2^53 times the step, adding it no longer moves the value

@@ -1,0 +1,148 @@
+// gtest before Xlib, whose macros clash with its names
+#include <gtest/gtest.h>
+
+#include "shell/screenshot.h"
+
+#include <chrono>
+
+#include "shell/png.h"
+#include "support/process.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct TestWindow {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+
+  TestWindow(Display* d, int x, int y, int w, int h, unsigned long background) : display(d) {
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, w, h, 0, 0, background);
+    gc = XCreateGC(display, window, 0, nullptr);
+  }
+  void map() {
+    XMapWindow(display, window);
+    XSync(display, False);
+  }
+  void fill(unsigned long pixel, int x, int y, int w, int h) {
+    XSetForeground(display, gc, pixel);
+    XFillRectangle(display, window, gc, x, y, w, h);
+  }
+};
+
+Bytes rgb_of(const std::vector<unsigned long>& pixels) {
+  Bytes out;
+  for (unsigned long p : pixels) {
+    out.push_back(static_cast<unsigned char>(p >> 16));
+    out.push_back(static_cast<unsigned char>(p >> 8));
+    out.push_back(static_cast<unsigned char>(p));
+  }
+  return out;
+}
+
+Bytes file_bytes(const std::string& path) {
+  std::string text = read_file(path);
+  return Bytes(text.begin(), text.end());
+}
+
+struct ScreenshotTest : testing::Test {
+  Display* display = nullptr;
+  std::string dir;
+  void SetUp() override {
+    display = open_test_display();
+    ASSERT_NE(display, nullptr);
+    dir = make_temp_dir("shot");
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+};
+
+TEST_F(ScreenshotTest, CaptureHoldsTheWindowPixels) {
+  TestWindow w(display, 10, 10, 64, 48, WhitePixel(display, DefaultScreen(display)));
+  w.map();
+  w.fill(pack_rgb(200, 30, 40), 0, 0, 32, 24);
+  w.fill(pack_rgb(10, 220, 90), 32, 24, 32, 24);
+  w.fill(pack_rgb(1, 2, 3), 5, 30, 3, 3);
+  const Bytes expected = rgb_of(read_pixels(display, w.window, 0, 0, 64, 48));
+  const std::string path = dir + "/a/shot.png";
+  std::string error;
+  // the given size only stands in when the attributes cannot be read
+  ASSERT_TRUE(capture_window_png(display, w.window, 5, 5, path, error)) << error;
+  EXPECT_EQ(file_bytes(path), png_file_bytes(64, 48, expected));
+}
+
+TEST_F(ScreenshotTest, SolidBlackIsRetriedAndRefused) {
+  TestWindow w(display, 10, 10, 40, 30, BlackPixel(display, DefaultScreen(display)));
+  w.map();
+  const std::string path = dir + "/black.png";
+  std::string error;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(capture_window_png(display, w.window, 0, 0, path, error));
+  EXPECT_EQ(error, "screenshot is solid black after retries");
+  // three attempts, each after its 300 ms pause
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  EXPECT_TRUE(read_file(path).empty());
+}
+
+TEST_F(ScreenshotTest, UnwritablePathIsReported) {
+  TestWindow w(display, 10, 10, 40, 30, WhitePixel(display, DefaultScreen(display)));
+  w.map();
+  write_file(dir + "/plain", "x");
+  const std::string path = dir + "/plain/shot.png";  // a file stands where a directory must be
+  std::string error;
+  EXPECT_FALSE(capture_window_png(display, w.window, 0, 0, path, error));
+  EXPECT_EQ(error, "cannot write screenshot " + path);
+}
+
+TEST(ScreenshotSmallScreen, WindowsThatCannotBeReadBackFailWithoutEndingTheProcess) {
+  Xvfb server;
+  ASSERT_TRUE(start_xvfb(server, "320x240x24"));
+  Display* display = XOpenDisplay(server.name.c_str());
+  ASSERT_NE(display, nullptr);
+  struct Case {
+    const char* name;
+    int x, y;
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"reaching past the screen edge", 200, 150, true},
+      {"not viewable", 0, 0, false},
+  };
+  const std::string dir = make_temp_dir("shotedge");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(display, c.x, c.y, 200, 150, WhitePixel(display, DefaultScreen(display)));
+    if (c.mapped) w.map();
+    std::string error;
+    EXPECT_FALSE(capture_window_png(display, w.window, 0, 0, dir + "/edge.png", error));
+    EXPECT_EQ(error, "XGetImage failed");
+  }
+  // the connection is still usable afterwards
+  XWindowAttributes root;
+  EXPECT_TRUE(XGetWindowAttributes(display, DefaultRootWindow(display), &root));
+  XCloseDisplay(display);
+  stop_xvfb(server);
+}
+
+TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
+  Xvfb server;
+  ASSERT_TRUE(start_xvfb(server, "320x240x16"));
+  Display* display = XOpenDisplay(server.name.c_str());
+  ASSERT_NE(display, nullptr);
+  TestWindow w(display, 0, 0, 2, 1, 0);
+  w.map();
+  w.fill(0xf800, 0, 0, 1, 1);  // pure red in 5-6-5
+  w.fill(0x001f, 1, 0, 1, 1);  // pure blue
+  const std::string path = make_temp_dir("shot16") + "/shot.png";
+  std::string error;
+  ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
+  EXPECT_EQ(file_bytes(path), png_file_bytes(2, 1, {255, 0, 0, 0, 0, 255}));
+  XCloseDisplay(display);
+  stop_xvfb(server);
+}
+
+}  // namespace

@@ -13,8 +13,13 @@ constexpr std::uint64_t hash_prime = 0x100000001b3ull;
 
 constexpr double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-// halves away from zero
-inline int round_int(double v) { return static_cast<int>(std::round(v)); }
+// Halves away from zero, as std::round, without its library call on the per-pixel path. The
+// correction catches a sum v + 0.5 that was itself rounded up to the next integer.
+inline int round_positive(double v) {
+  const int i = static_cast<int>(v + 0.5);
+  return i - 0.5 > v ? i - 1 : i;
+}
+inline int round_int(double v) { return v < 0.0 ? -round_positive(-v) : round_positive(v); }
 
 inline std::uint32_t alpha_byte(double a) {
   return static_cast<std::uint32_t>(std::clamp(round_int(255.0 * a), 0, 255));

@@ -1,0 +1,174 @@
+// Graph drawing on Xvfb: series colours, candles, the dashed crosshair with its read-out box,
+// the outer border, and frames drawn from wild field values.
+#include <gtest/gtest.h>  // before Xlib, whose macros clash with it
+
+#include "widgets/graph.h"
+
+#include <cmath>
+#include <limits>
+
+#include "widget_support.h"
+
+namespace {
+
+constexpr unsigned long white = pack_rgb(255, 255, 255);
+constexpr unsigned long axis = pack_rgb(150, 150, 150);
+constexpr unsigned long line = pack_rgb(60, 60, 60);         // "default" outline
+constexpr unsigned long text_colour = pack_rgb(20, 20, 20);  // "default" text
+constexpr Rgb red{200, 30, 30};
+constexpr Rgb blue{30, 80, 200};
+
+using GraphDrawing = WidgetWindow;
+
+// A graph filling the 400x200 window with two crossing line series.
+struct TwoLines {
+  Graph graph;
+  TwoLines(Display* display, int screen, Window window, GC gc, StyleTable* table)
+      : graph(display, screen, window, gc, table, 0, 0, 400, 200) {
+    graph.series_list.clear();
+    graph.x_labels.clear();
+    std::vector<double> up, down;
+    for (int i = 0; i <= 20; ++i) {
+      up.push_back(i);
+      down.push_back(20 - i);
+      graph.x_labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : "");
+    }
+    graph.add_series("up", red, up);
+    graph.add_series("down", blue, down);
+  }
+};
+
+}  // namespace
+
+TEST_F(GraphDrawing, LinesInTheirSeriesColours) {
+  TwoLines two(display, screen, window, gc, &table);
+  two.graph.draw();
+  const PlotArea plot = two.graph.plot_area();
+  // below the legend only the lines carry these colours
+  EXPECT_GT(count(plot.left, 60, plot.left + plot.width, plot.bottom, packed_rgb(red)), 100);
+  EXPECT_GT(count(plot.left, 60, plot.left + plot.width, plot.bottom, packed_rgb(blue)), 100);
+  // the rising line is low on the left and high on the right
+  EXPECT_GT(count(plot.left, plot.bottom - 30, plot.left + 30, plot.bottom, packed_rgb(red)), 0);
+  EXPECT_EQ(count(plot.left, plot.bottom - 30, plot.left + 30, plot.bottom, packed_rgb(blue)), 0);
+  // value labels, index labels and legend texts
+  EXPECT_GT(count(0, 0, plot.left, plot.bottom, text_colour), 20);
+  EXPECT_GT(count(plot.left, plot.bottom, plot.left + plot.width, 200, text_colour), 20);
+  EXPECT_GT(count(plot.left + 32, 10, plot.left + 120, 42, text_colour), 20);
+  // axis frame and outer border
+  EXPECT_EQ(pixel(plot.left, (plot.top + plot.bottom) / 2), axis);
+  EXPECT_EQ(pixel(0, 100), line);
+  EXPECT_EQ(pixel(399, 100), white);  // the border's right edge is at x1, outside the window
+}
+
+TEST_F(GraphDrawing, CrosshairAndReadoutUnderThePointer) {
+  TwoLines two(display, screen, window, gc, &table);
+  Graph& g = two.graph;
+  g.draw();  // settles left_margin
+  const PlotArea plot = g.plot_area();
+  const int hx = plot.left + plot.width / 2 + 3;
+  const int hy = plot.top + plot.height * 3 / 4;
+  EXPECT_TRUE(g.handle_motion(hx, hy));
+  g.draw();
+
+  // dashed: both axis-coloured and background pixels along the vertical line below the box
+  const std::vector<unsigned long> column = read_pixels(display, window, hx, 40, 1, plot.bottom - 40);
+  int on = 0, off = 0;
+  for (unsigned long p : column) {
+    on += p == axis;
+    off += p == white;
+  }
+  EXPECT_GT(on, 10);
+  EXPECT_GT(off, 10);
+  const std::vector<unsigned long> row = read_pixels(display, window, plot.left + 1, hy, plot.width - 2, 1);
+  EXPECT_GT(std::count(row.begin(), row.end(), axis), 20);
+
+  // the box right of the pointer: frame in the axis colour, text inside
+  const Style style = style_lookup(table, "");
+  const auto [lo, hi] = g.value_range();
+  const std::string text = g.readout_text(lo, hi);
+  EXPECT_EQ(text.rfind("10s  v=", 0), 0u) << text;
+  const int tw = measure(style, text);
+  const int bx = std::min(hx + 12, plot.left + plot.width - tw - 10);
+  EXPECT_EQ(pixel(bx, 12), axis);
+  EXPECT_EQ(pixel(bx + tw + 8, 28), axis);
+  EXPECT_GT(count(bx + 1, 13, bx + tw + 8, 28, text_colour), 20);
+
+  // the line style is solid again for the next widget
+  XGCValues values;
+  XGetGCValues(display, gc, GCLineStyle | GCLineWidth, &values);
+  EXPECT_EQ(values.line_style, LineSolid);
+  EXPECT_EQ(values.line_width, 1);
+
+  // outside the plot: no crosshair
+  clear();
+  g.handle_motion(plot.left - 5, hy);
+  g.draw();
+  EXPECT_EQ(count(hx, 40, hx + 1, plot.bottom, axis), 0);
+}
+
+TEST_F(GraphDrawing, ReadoutNearTheRightEdgeMovesLeft) {
+  TwoLines two(display, screen, window, gc, &table);
+  Graph& g = two.graph;
+  g.draw();
+  const PlotArea plot = g.plot_area();
+  const int right = plot.left + plot.width;
+  g.handle_motion(right - 2, plot.top + 20);
+  g.draw();
+  // the box ends 2 pixels inside the plot's right edge
+  EXPECT_EQ(pixel(right - 2, 20), axis);
+  EXPECT_EQ(pixel(right - 1, 20), white);
+}
+
+TEST_F(GraphDrawing, CandlesInUpAndDownColours) {
+  Graph g(display, screen, window, gc, &table, 0, 0, 400, 200);  // the demo candles and MA(5)
+  g.draw();
+  const PlotArea plot = g.plot_area();
+  EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(0, 150, 0)), 50);
+  EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(200, 30, 30)), 50);
+  EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(230, 126, 34)), 50);
+  clear();
+  g.series_list[0].kind = 1;  // OHLC bars
+  g.draw();
+  EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(0, 150, 0)), 50);
+}
+
+// Whatever the owner or the input left in the fields, a frame draws without reading outside
+// the data, dividing by zero or hanging (run under the sanitizers).
+TEST_F(GraphDrawing, WildFieldsStillDraw) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<double> values;
+    double view_start, view_span;
+    int hover_x, hover_y;
+  };
+  const Case cases[] = {
+      {"huge constant", 400, 200, {1e20, 1e20, 1e20}, 0, 0, 200, 100},
+      {"near-constant above two million", 400, 200, {3e6, 3e6 + 1e-9, 3e6}, 0, 0, 200, 100},
+      {"view start NaN", 400, 200, {1, 2, 3}, nan, 0, 200, 100},
+      {"view far right", 400, 200, {1, 2, 3}, 1e300, 0, 200, 100},
+      {"view far left", 400, 200, {1, 2, 3}, -1e300, 2, 200, 100},
+      {"tiny span", 400, 200, {1, 2, 3}, 0.5, 1e-300, 200, 100},
+      {"infinite values", 400, 200, {-inf, 0, inf, nan}, 0, 0, 200, 100},
+      {"extreme values", 400, 200, {-1e308, 1e308}, 0, 0, 200, 100},
+      {"no samples", 400, 200, {}, 0, 0, 200, 100},
+      {"plot without width", 64, 200, {1, 2, 3}, 0, 0, 56, 100},
+      {"plot without height", 400, 32, {1, 2, 3}, 0, 0, 200, 6},
+      {"negative plot", 20, 10, {1, 2, 3}, 0, 0, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graph g(display, screen, window, gc, &table, 0, 0, c.width, c.height);
+    g.series_list[0].candles.resize(2);  // shorter than the line and the labels
+    g.series_list[1].values = c.values;
+    g.view_start = c.view_start;
+    g.view_span = c.view_span;
+    g.handle_motion(c.hover_x, c.hover_y);
+    g.draw();
+    g.min_margin = 0;
+    g.draw();
+    XSync(display, False);
+  }
+}

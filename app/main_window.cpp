@@ -1,0 +1,116 @@
+// Layout of the main window, laid out for 960 x 680; it does not follow the window size.
+#include "app/main_window.h"
+
+#include "app/actions.h"
+#include "app/session.h"
+#include "draw/backbuffer.h"
+#include "draw/render.h"
+#include "shell/theme.h"
+
+namespace {
+
+MainWindow window_widgets;
+long frames_drawn = 0;
+
+struct Column7 {
+  const char* title;
+  int width;
+};
+// title, width
+const Column7 host_columns[] = {{"HOST", 160}, {"LAST", 90}, {"MIN", 90}, {"AVG", 90},
+                                {"MAX", 90},   {"LOSS%", 70}, {"SPARKLINE", 330}};
+
+template <typename W>
+W make(int x, int y, int width, int height) {
+  Session& s = session();
+  return W(s.display, s.screen, s.window, s.default_gc, &s.styles, x, y, width, height);
+}
+
+Label make_label(int x, int y, int width, int height, const char* text) {
+  Label label = make<Label>(x, y, width, height);
+  if (const Theme* theme = current_theme()) label.selection_rgb = theme->surface;
+  label.set_text(text);
+  return label;
+}
+
+Button make_button(int x, int y, int width, int height, const char* caption, void (*action)()) {
+  Button button = make<Button>(x, y, width, height);
+  button.base.text = caption;
+  button.on_click = action;
+  return button;
+}
+
+}  // namespace
+
+MainWindow& main_window() { return window_widgets; }
+
+long frame_count() { return frames_drawn; }
+
+void build_main_window() {
+  MainWindow& w = window_widgets;
+  const Theme* theme = current_theme();
+
+  w.title_label = make_label(20, 12, 920, 26, "hopmon -- latency to multiple hosts graphed over time");
+  w.status_label = make_label(20, 40, 920, 26, "starting live watch...");
+
+  w.graph = make<Graph>(20, 70, 920, 220);
+  if (theme) {
+    w.graph->background_rgb = theme->background;
+    w.graph->grid_rgb = theme->border;
+    w.graph->axis_rgb = theme->muted;
+  }
+  w.graph->series_list.clear();
+  w.graph->view_start = 0;
+  w.graph->view_span = 0;
+  w.graph->auto_range = 1;
+
+  w.host_table = make<ListView>(20, 300, 920, 230);
+  if (theme) {
+    w.host_table->background_rgb = theme->surface;
+    w.host_table->selection_rgb = theme->selection;
+    w.host_table->grid_rgb = theme->border;
+    w.host_table->disabled_text_rgb = theme->foreground;
+  }
+  w.host_table->columns.clear();
+  for (const Column7& c : host_columns) w.host_table->add_column(c.title, c.width);
+
+  w.hosts_label = make_label(20, 545, 50, 34, "Hosts:");
+
+  w.host_entry = make<TextEntry>(70, 545, 300, 34);
+  if (theme) w.host_entry->base_rgb = theme->surface;
+  w.host_entry->set_text("127.0.0.1");
+  w.host_entry->placeholder.clear();
+
+  w.refresh_button = make_button(385, 545, 100, 34, "Refresh", start_watch);
+  w.stop_button = make_button(495, 545, 80, 34, "Stop", stop_watch);
+  w.example_button = make_button(585, 545, 180, 34, "Show example data", show_example_data);
+  w.selftest_button = make_button(775, 545, 165, 34, "Run selftest", run_selftest);
+
+  w.summary_label = make_label(20, 600, 920, 28, "");
+}
+
+void redraw_frame() {
+  Session& s = session();
+  MainWindow& w = window_widgets;
+  // a screenshot taken by the worker thread lands between frames, never inside one
+  XLockDisplay(s.display);
+  clear_composited_areas(s.display, s.window);
+  XClearArea(s.display, s.window, 20, 40, 920, 26, False);
+  XClearArea(s.display, s.window, 20, 600, 920, 28, False);
+  XClearArea(s.display, s.window, 70, 545, 300, 34, False);
+  if (w.title_label) w.title_label->draw();
+  if (w.status_label) w.status_label->draw();
+  if (w.graph) w.graph->draw();
+  if (w.host_table) w.host_table->draw();
+  if (w.hosts_label) w.hosts_label->draw();
+  if (w.host_entry) w.host_entry->draw();
+  if (w.refresh_button) w.refresh_button->draw();
+  if (w.stop_button) w.stop_button->draw();
+  if (w.example_button) w.example_button->draw();
+  if (w.selftest_button) w.selftest_button->draw();
+  if (w.summary_label) w.summary_label->draw();
+  XFlush(s.display);
+  snapshot_frame(s.display, s.window);
+  ++frames_drawn;
+  XUnlockDisplay(s.display);
+}

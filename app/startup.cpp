@@ -1,0 +1,97 @@
+// Start-up of the main window: display, window, optional background services, title, events,
+// close protocol, mapping and the style table, in the order the worker and the WM rely on.
+#include "app/startup.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "draw/style.h"
+#include "shell/csv_log.h"
+#include "shell/theme.h"
+#include "shell/worker.h"
+
+namespace {
+
+const char* const app_name = "hopmon";
+const std::vector<std::string> log_columns = {"rx_bytes", "tx_bytes"};
+
+unsigned long background_pixel(Display* display, int screen, const Theme* theme) {
+  if (!theme) return WhitePixel(display, screen);
+  XColor colour{};
+  colour.red = static_cast<unsigned short>(theme->background.red * 257);
+  colour.green = static_cast<unsigned short>(theme->background.green * 257);
+  colour.blue = static_cast<unsigned short>(theme->background.blue * 257);
+  colour.flags = DoRed | DoGreen | DoBlue;
+  if (XAllocColor(display, DefaultColormap(display, screen), &colour)) return colour.pixel;
+  return WhitePixel(display, screen);
+}
+
+// Log, signal handlers and the background worker, only for --logging or --screenshot.
+void start_background_services(Session& s) {
+  const AppOptions& options = s.options;
+  if (options.logging_path.empty() && options.screenshot_path.empty()) return;
+  create_wake_pipe();
+  if (!options.logging_path.empty()) {
+    std::string error;
+    if (!open_log(event_log(), options.logging_path, app_name, log_columns, error)) {
+      std::fprintf(stderr, "error: %s\n", error.c_str());
+      std::exit(2);
+    }
+    std::atexit(write_shutdown_record);
+  }
+  install_stop_handlers();
+  start_background_worker(s.display, s.window, options);
+}
+
+}  // namespace
+
+int open_main_window() {
+  Session& s = session();
+  const Theme* theme = s.options.theme;
+  s.display = XOpenDisplay(nullptr);
+  if (!s.display) {
+    std::fprintf(stderr, "hopmon: cannot open display\n");
+    return 1;
+  }
+  s.screen = DefaultScreen(s.display);
+
+  const unsigned long background = background_pixel(s.display, s.screen, theme);
+  int x = 20, y = 20;
+  int width = s.options.width ? s.options.width : 960;
+  int height = s.options.height ? s.options.height : 680;
+  if (s.options.fullscreen) {
+    x = 0;
+    y = 0;
+    width = DisplayWidth(s.display, s.screen) - 2;
+    height = DisplayHeight(s.display, s.screen) - 2;
+  }
+  s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), x, y,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
+                                 BlackPixel(s.display, s.screen), background);
+
+  start_background_services(s);
+
+  XStoreName(s.display, s.window, "hopmon - tool_frames");
+  XSelectInput(s.display, s.window,
+               KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask |
+                   StructureNotifyMask);
+  s.close_atom = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(s.display, s.window, &s.close_atom, 1);
+  XMapWindow(s.display, s.window);
+
+  s.default_gc = DefaultGC(s.display, s.screen);
+  s.styles.display = s.display;
+  s.styles.window = s.window;
+  s.styles.screen = s.screen;
+  s.styles.gc = s.default_gc;
+  s.styles.active_index = 0;
+  add_startup_styles(s.styles);
+  return 0;
+}
+
+const std::vector<std::string>& log_columns_of_app() { return log_columns; }

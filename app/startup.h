@@ -1,0 +1,12 @@
+// The first steps of start-up, up to and including the style table.
+#pragma once
+#include <string>
+#include <vector>
+
+// The application's CSV value columns.
+const std::vector<std::string>& log_columns_of_app();
+
+// Opens the display and creates, sets up and maps the main window for session().options, starting
+// the log and the background worker when asked to. Returns 0, or the exit status on failure (a log
+// that cannot be opened ends the process with status 2 itself).
+int open_main_window();

@@ -172,3 +172,32 @@ TEST_F(GraphDrawing, WildFieldsStillDraw) {
     XSync(display, False);
   }
 }
+
+TEST_F(GraphDrawing, CandleGeometryAtTwentyPixelsPerSample) {
+  Graph g(display, screen, window, gc, &table, 0, 0, 400, 200);
+  g.min_margin = 72;  // plot width 320 for 16 samples
+  Series candles;
+  candles.kind = 2;
+  candles.candles.assign(16, Candle{1, 3, 0, 2});
+  candles.candles[9] = Candle{1.5, 3, 0, 1.5};  // open = close
+  g.series_list = {candles};
+  g.draw();
+  ASSERT_DOUBLE_EQ(g.sample_width(), 20);
+  const PlotArea plot = g.plot_area();
+  const auto [lo, hi] = g.value_range();
+  const auto y_of = [&](double v) { return plot.top + static_cast<int>((hi - v) / (hi - lo) * plot.height); };
+  const auto centre = [&](int i) { return plot.left + 20 * i + 10; };
+  const unsigned long up = pack_rgb(0, 150, 0);
+
+  // candlestick bodies 12 pixels wide; a flat one still 1 pixel high
+  EXPECT_EQ(count(centre(4) - 10, y_of(1.5), centre(4) + 10, y_of(1.5) + 1, up), 12);
+  EXPECT_EQ(count(centre(9) - 3, plot.top, centre(9) - 2, plot.bottom, up), 1);
+
+  // OHLC ticks 7 pixels long (a one-pixel line leaves out its end point): the open ends left
+  // of the wick, the close starts on it
+  clear();
+  g.series_list[0].kind = 1;
+  g.draw();
+  EXPECT_EQ(count(centre(4) - 10, y_of(1), centre(4), y_of(1) + 1, up), 7);
+  EXPECT_EQ(count(centre(4), y_of(2), centre(4) + 10, y_of(2) + 1, up), 7);
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "draw/shape.h"
 #include "widget_support.h"
 
 namespace {
@@ -200,4 +201,21 @@ TEST_F(GraphDrawing, CandleGeometryAtTwentyPixelsPerSample) {
   g.draw();
   EXPECT_EQ(count(centre(4) - 10, y_of(1), centre(4), y_of(1) + 1, up), 7);
   EXPECT_EQ(count(centre(4), y_of(2), centre(4) + 10, y_of(2) + 1, up), 7);
+}
+
+TEST_F(GraphDrawing, RasterisedPanelGetsNoOuterBorder) {
+  RoundedMode rounded;
+  StyleTable themed;  // the start-up styles in the theme's colours
+  themed.display = display;
+  themed.window = window;
+  themed.screen = screen;
+  themed.gc = gc;
+  add_startup_styles(themed);
+  const Style style = style_lookup(themed, "");
+  Graph g(display, screen, window, gc, &themed, 20, 20, 300, 150);
+  g.draw();
+  EXPECT_FALSE(take_panel_rasterised());  // read and cleared by the draw
+  // the square X outline would pass through the corner that the rounded panel leaves out
+  EXPECT_NE(pixel(20, 20), style.line_pixel & 0xffffff);
+  EXPECT_NE(pixel(320, 170), style.line_pixel & 0xffffff);
 }

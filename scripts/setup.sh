@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 packages=(g++ cmake make libx11-dev libgtest-dev libbenchmark-dev
-          xvfb xfonts-base x11-utils xdotool iputils-ping pngcheck man-db groff-base)
+          xvfb xfonts-base x11-utils xdotool iputils-ping pngcheck man-db groff-base
+          desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

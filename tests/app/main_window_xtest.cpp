@@ -1,0 +1,131 @@
+// The main window in-process on a private Xvfb: the layout, and frames that redraw to the same
+// pixels however often they run, in every look.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "app/actions.h"
+#include "app/main_window.h"
+#include "app/monitor.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "shell/theme.h"
+#include "support/process.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+// Opens the main window as start-up does, without the first watch, and waits until it shows.
+void open_window(const char* theme) {
+  shared_xvfb();
+  if (theme) {
+    session().options.theme = find_theme(theme);
+    set_current_theme(session().options.theme);
+    apply_theme_style(session().options.theme);
+  }
+  ASSERT_EQ(open_main_window(), 0);
+  build_main_window();
+  Session& s = session();
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
+    XWindowAttributes a;
+    XSync(s.display, False);
+    return XGetWindowAttributes(s.display, s.window, &a) && a.map_state == IsViewable;
+  }));
+}
+
+std::vector<unsigned long> window_pixels() {
+  Session& s = session();
+  XSync(s.display, False);
+  return read_pixels(s.display, s.window, 0, 0, 960, 680);
+}
+
+int differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The example data fills every widget; a hover puts the crosshair and read-out on the graph.
+void fill_and_hover() {
+  show_example_data();
+  main_window().graph->handle_motion(400, 150);
+}
+
+void expect_idempotent() {
+  fill_and_hover();
+  redraw_frame();
+  const std::vector<unsigned long> first = window_pixels();
+  ASSERT_FALSE(first.empty());
+  for (int i = 0; i < 50; ++i) {
+    main_window().graph->handle_motion(400, 150);
+    redraw_frame();
+  }
+  EXPECT_EQ(differing(first, window_pixels()), 0);
+  for (int i = 0; i < 50; ++i) redraw_frame();
+  EXPECT_EQ(differing(first, window_pixels()), 0);
+}
+
+TEST(MainWindow, ThemedFramesDoNotAccumulate) {
+  open_window("nord");
+  expect_idempotent();
+}
+
+TEST(MainWindow, LightThemedFramesDoNotAccumulate) {
+  open_window("github-light");
+  expect_idempotent();
+}
+
+TEST(MainWindow, UnthemedFramesDoNotAccumulate) {
+  open_window(nullptr);
+  expect_idempotent();
+}
+
+TEST(MainWindow, RoundedLookOffFramesDoNotAccumulate) {
+  setenv("PANELKIT_ROUNDED", "off", 1);
+  open_window("dracula");
+  expect_idempotent();
+}
+
+TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
+  open_window(nullptr);
+  fill_and_hover();
+  redraw_frame();
+  Session& s = session();
+  XSync(s.display, False);
+  auto pixel = [&](int x, int y) { return read_pixel(s.display, s.window, x, y); };
+  auto count = [&](int x, int y, int w, int h, unsigned long colour) {
+    int n = 0;
+    for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == colour;
+    return n;
+  };
+  const unsigned long text = pack_rgb(20, 20, 20);
+  const unsigned long button_fill = pack_rgb(225, 225, 225);
+  // the title and status lines carry text
+  EXPECT_GT(count(20, 12, 920, 26, text), 100);
+  EXPECT_GT(count(20, 40, 920, 26, text), 50);
+  // each button's box, left of its caption
+  for (int x : {392, 502, 592, 782}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(pixel(x, 562), button_fill);
+  }
+  // captions inside the buttons
+  EXPECT_GT(count(385, 545, 100, 34, text), 20);
+  EXPECT_GT(count(775, 545, 165, 34, text), 20);
+  // the entry's outline on its top edge and its white field
+  EXPECT_EQ(pixel(220, 545), pack_rgb(60, 60, 60));
+  EXPECT_EQ(pixel(80, 550), 0xffffffUL);
+  // the table's header boxes and the first row's host cell
+  EXPECT_EQ(pixel(60, 305), button_fill);
+  EXPECT_GT(count(22, 322, 160, 18, text), 20);
+  // graph lines in the palette's red and blue
+  EXPECT_GT(count(76, 76, 856, 190, pack_rgb(200, 30, 30)), 10);
+  EXPECT_GT(count(76, 76, 856, 190, pack_rgb(30, 80, 200)), 10);
+  // the summary line
+  EXPECT_GT(count(20, 600, 920, 28, text), 50);
+}
+
+}  // namespace

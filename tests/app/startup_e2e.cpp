@@ -1,0 +1,157 @@
+// Start-up of the real binary: display errors, the window's title, geometry, background,
+// event mask and close protocol, on the test's private Xvfb.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "support/hopmon.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+struct Geometry {
+  int x = -1, y = -1, width = -1, height = -1;
+};
+
+// Position and size as xwininfo reports them.
+Geometry xwininfo_geometry(const std::string& window_id) {
+  std::string out = run_capture({"xwininfo", "-id", window_id}, {"DISPLAY=" + shared_xvfb().name});
+  Geometry g;
+  std::istringstream lines(out);
+  std::string line;
+  auto value = [&](const std::string& key, int& field) {
+    std::size_t at = line.find(key);
+    if (at != std::string::npos) field = std::stoi(line.substr(at + key.size()));
+  };
+  while (std::getline(lines, line)) {
+    value("Absolute upper-left X:", g.x);
+    value("Absolute upper-left Y:", g.y);
+    value("Width:", g.width);
+    value("Height:", g.height);
+  }
+  return g;
+}
+
+std::string id_text(Window w) { return std::to_string(static_cast<unsigned long>(w)); }
+
+TEST(Startup, NoDisplayGivesOneLineAndStatusOne) {
+  for (const char* display : {"DISPLAY=", "DISPLAY=:97"}) {
+    SCOPED_TRACE(display);
+    std::string dir = make_temp_dir("nodisplay");
+    Child child;
+    ASSERT_TRUE(spawn_child(child, {HOPMON_BINARY}, {display, "ASAN_OPTIONS=detect_leaks=0"}, dir));
+    ASSERT_TRUE(wait_child(child, std::chrono::seconds(20)));
+    EXPECT_EQ(exit_code(child), 1);
+    EXPECT_EQ(read_file(child.err_path), "hopmon: cannot open display\n");
+    EXPECT_EQ(read_file(child.out_path), "");
+  }
+}
+
+TEST(Startup, ShellOutcomesEndTheRunWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_prefix, err_prefix;
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "hopmon 1.0.0\n", ""},
+      {{"--help"}, 0, "usage: hopmon [common options] [app options]\n", ""},
+      {{"--theme"}, 0, "Available themes (--theme <name> or PANELKIT_THEME=<name>):\n", ""},
+      {{"--bogus", "--help"}, 2, "", "error: unknown option --bogus\nusage: hopmon"},
+      {{"--theme", "NORD"}, 2, "", "error: unknown theme 'NORD'\nAvailable themes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::string dir = make_temp_dir("outcome");
+    std::vector<std::string> argv = {HOPMON_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Child child;
+    ASSERT_TRUE(spawn_child(child, argv, {"DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"}, dir));
+    ASSERT_TRUE(wait_child(child, std::chrono::seconds(20)));
+    EXPECT_EQ(exit_code(child), c.status);
+    EXPECT_EQ(read_file(child.out_path).rfind(c.out_prefix, 0), 0u) << read_file(child.out_path);
+    EXPECT_EQ(read_file(child.err_path).rfind(c.err_prefix, 0), 0u) << read_file(child.err_path);
+  }
+}
+
+TEST(Startup, DefaultWindowTitleGeometryMaskAndClose) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  Geometry g = xwininfo_geometry(id_text(run.window));
+  EXPECT_EQ(g.width, 960);
+  EXPECT_EQ(g.height, 680);
+  EXPECT_EQ(g.x, 20);
+  EXPECT_EQ(g.y, 20);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(run.display, run.window, &attributes));
+  EXPECT_EQ(attributes.all_event_masks, 163917);
+  EXPECT_EQ(attributes.border_width, 1);
+  // unthemed: a white background where no widget draws
+  EXPECT_EQ(read_pixel(run.display, run.window, 2, 2), 0xffffffUL);
+
+  Atom* protocols = nullptr;
+  int count = 0;
+  ASSERT_TRUE(XGetWMProtocols(run.display, run.window, &protocols, &count));
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(protocols[0], XInternAtom(run.display, "WM_DELETE_WINDOW", False));
+  XFree(protocols);
+
+  // another client message changes nothing
+  XEvent other{};
+  other.xclient.type = ClientMessage;
+  other.xclient.window = run.window;
+  other.xclient.message_type = XInternAtom(run.display, "WM_PROTOCOLS", False);
+  other.xclient.format = 32;
+  other.xclient.data.l[0] = static_cast<long>(XInternAtom(run.display, "WM_TAKE_FOCUS", False));
+  XSendEvent(run.display, run.window, False, NoEventMask, &other);
+  XSync(run.display, False);
+  EXPECT_FALSE(wait_until(std::chrono::milliseconds(500), [&] { return !child_running(run.child); }));
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Startup, GeometryAndFullscreen) {
+  struct Case {
+    std::vector<std::string> args;
+    Geometry want;
+  };
+  const Case cases[] = {
+      {{"--geometry", "800x600"}, {20, 20, 800, 600}},
+      {{"--fullscreen", "--geometry", "800x600"}, {0, 0, 1278, 1022}},  // the shared Xvfb is 1280x1024
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    HopmonRun run;
+    ASSERT_TRUE(start_hopmon(run, c.args));
+    Geometry g = xwininfo_geometry(id_text(run.window));
+    EXPECT_EQ(g.x, c.want.x);
+    EXPECT_EQ(g.y, c.want.y);
+    EXPECT_EQ(g.width, c.want.width);
+    EXPECT_EQ(g.height, c.want.height);
+    EXPECT_EQ(close_hopmon(run), 0);
+  }
+}
+
+TEST(Startup, ThemeColoursTheBackground) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {"--theme", "nord", "--geometry", "1200x800"}));
+  // beyond the fixed layout only the window background shows
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10),
+                         [&] { return read_pixel(run.display, run.window, 1100, 750) == 0x2e3440UL; }));
+  EXPECT_EQ(read_pixel(run.display, run.window, 2, 2), 0x2e3440UL);
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Startup, UnopenableLogEndsBeforeTheWindowIsShown) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {"--logging", "/dev/null/x.csv"}, {}, fast_ping_body, false));
+  ASSERT_TRUE(wait_child(run.child, std::chrono::seconds(20)));
+  EXPECT_EQ(exit_code(run.child), 2);
+  EXPECT_EQ(read_file(run.child.err_path), "error: cannot open logging file /dev/null/x.csv: Not a directory\n");
+  EXPECT_EQ(find_window_by_name(run.display, "hopmon - tool_frames", std::chrono::milliseconds(200)), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Watching hosts with the real binary: the report every idle second, the four buttons, the
+// example data, the self-test and the host entry. The probe is steered by a fake ping first on
+// PATH; every host here is on loopback.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/monitor_state.h"
+#include "app/report.h"
+#include "app/stats.h"
+#include "support/hopmon.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+const std::string stop_line = "hopmon: stopped after ";
+
+// Replaces the entry's text: focus it, clear it with BackSpace, type the new text.
+void type_hosts(HopmonRun& run, const std::string& text) {
+  const std::string w = std::to_string(run.window);
+  ASSERT_TRUE(click_at(run, 360, 562));
+  ASSERT_TRUE(xdo({"key", "--window", w, "End"}));
+  std::vector<std::string> erase = {"key", "--window", w};
+  for (int i = 0; i < 40; ++i) erase.push_back("BackSpace");
+  ASSERT_TRUE(xdo(erase));
+  ASSERT_TRUE(xdo({"type", "--window", w, text}));
+}
+
+TEST(Watch, ReportEveryIdleSecond) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 3; }));
+  const std::string out = read_file(run.child.out_path);
+  EXPECT_EQ(out.rfind("HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)\n"
+                      "127.0.0.1                  0.04ms   0.04ms   0.04ms   0.04ms   0.0%  @\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, ExampleDataPrintsEightTablesAndTheTotals) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
+  ASSERT_TRUE(click_at(run, 675, 562));
+  ASSERT_TRUE(wait_for_output(run, "example: ok"));
+  // the eight tables as the report prints them for the example rounds
+  MonitorState state;
+  state.hosts = {make_host_record("127.0.0.1", 9), make_host_record("example.com", 11)};
+  reset_stats(state);
+  const double rounds[8][2] = {{0.05, 12.4}, {0.06, 15.1}, {0.04, 11.8}, {0.08, -1},
+                               {0.12, 45.6}, {0.07, 120.3}, {0.05, 28.7}, {0.06, 13.5}};
+  std::string want;
+  for (const auto& r : rounds) {
+    record_samples(state, {r[0], r[1]});
+    want += report_text(state);
+  }
+  want += "peak 120.30ms, 1 lost during run\nexample: ok (8 samples, 2 hosts, synthetic latency sequence)\n";
+  const std::string out = read_file(run.child.out_path);
+  ASSERT_GE(out.size(), want.size());
+  EXPECT_EQ(out.substr(out.size() - want.size()), want);
+  // the watch is off: no further round is printed
+  const int reports = report_count(run);
+  EXPECT_FALSE(wait_until(std::chrono::milliseconds(2500), [&] { return report_count(run) > reports; }));
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, SelftestPassesWithPing) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(click_at(run, 857, 562));
+  EXPECT_TRUE(wait_for_output(run, "selftest: PASS (parser, validation, sparkline ok; localhost RTT 0.042 ms)\n"));
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, SelftestPassesWithoutPingOrListener) {
+  // a PATH without ping; nothing listens on port 80 of this machine's loopback in tests
+  std::string empty_bin = make_temp_dir("noping");
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}, {"PATH=" + empty_bin}));
+  ASSERT_TRUE(click_at(run, 857, 562));
+  EXPECT_TRUE(wait_for_output(run,
+                              "selftest: PASS (parser, validation, sparkline ok; note: localhost probe failed - "
+                              "ping/TCP unavailable, degraded gracefully)\n"));
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, StopPrintsOnceAndRefreshRestartsFromZero) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 3; }));
+  ASSERT_TRUE(click_at(run, 435, 562));  // Refresh: a new run with its first round at once
+  ASSERT_TRUE(click_at(run, 535, 562));  // Stop
+  ASSERT_TRUE(wait_for_output(run, stop_line));
+  ASSERT_TRUE(click_at(run, 535, 562));
+  EXPECT_FALSE(wait_for_output(run, stop_line, 2, 1000));
+  const std::string out = read_file(run.child.out_path);
+  const std::size_t at = out.find(stop_line);
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  // the Refresh round, and at most one idle tick before Stop
+  EXPECT_TRUE(line == "hopmon: stopped after 1 samples; peak 0.04ms, 0 lost" ||
+              line == "hopmon: stopped after 2 samples; peak 0.04ms, 0 lost")
+      << line;
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, TypedHostsAreWatchedInOrder) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
+  type_hosts(run, "127.0.0.3 127.0.0.2");
+  ASSERT_TRUE(click_at(run, 435, 562));
+  ASSERT_TRUE(wait_for_output(run, "127.0.0.2 "));
+  const std::string out = read_file(run.child.out_path);
+  const std::size_t three = out.find("\n127.0.0.3 ");
+  ASSERT_NE(three, std::string::npos);
+  EXPECT_EQ(out.find("\n127.0.0.2 ", three), out.find('\n', three + 1));
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+TEST(Watch, BadHostIsRejectedAndNothingRuns) {
+  const std::string canary = "/tmp/hopmon-canary-" + std::to_string(getpid());
+  unlink(canary.c_str());
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
+  const std::string text = "127.0.0.1;touch${IFS}" + canary;
+  type_hosts(run, text);
+  ASSERT_TRUE(click_at(run, 435, 562));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
+    return read_file(run.child.err_path).find("hopmon: bad host: " + text + "\n") != std::string::npos;
+  }));
+  // the watch has stopped: no further round
+  const int reports = report_count(run);
+  EXPECT_FALSE(wait_until(std::chrono::milliseconds(2500), [&] { return report_count(run) > reports; }));
+  struct stat st;
+  EXPECT_NE(stat(canary.c_str(), &st), 0);
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+}  // namespace

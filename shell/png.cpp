@@ -1,22 +1,28 @@
-// PNG bytes: signature, IHDR, one IDAT of stored deflate blocks, IEND.
+// PNG bytes: signature, IHDR, one IDAT of stored deflate blocks, IEND. The bytes are produced
+// once, row by row, into a sink (memory or a buffered file), with both checksums computed on
+// each piece while it is hot in the cache; a file is never held in memory whole.
 #include "shell/png.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "shell/csv_log.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr std::size_t block_max = 65535;  // the largest stored deflate block
 constexpr std::uint32_t adler_base = 65521;
-// the most bytes whose Adler sums cannot overflow 32 bits before the modulo
+// the most bytes whose Adler sums cannot overflow 32 bits before the modulo (347 * 16)
 constexpr std::size_t adler_run = 5552;
+constexpr std::size_t file_buffer_bytes = 1 << 20;
 
 // Slicing tables for the reflected CRC-32 (polynomial 0xEDB88320): table[k][b] is the CRC
-// of byte b followed by k zero bytes, so eight bytes are folded per step.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// of byte b followed by k zero bytes, so sixteen bytes are folded per step.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 constexpr CrcTables make_crc_tables() {
   CrcTables t{};
@@ -25,7 +31,7 @@ constexpr CrcTables make_crc_tables() {
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     t[0][b] = c;
   }
-  for (std::size_t k = 1; k < 8; ++k)
+  for (std::size_t k = 1; k < t.size(); ++k)
     for (std::size_t b = 0; b < 256; ++b) t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xff];
   return t;
 }
@@ -37,11 +43,92 @@ std::uint32_t load_le32(const unsigned char* p) {
          std::uint32_t(p[3]) << 24;
 }
 
-void put_be32(std::vector<unsigned char>& out, std::uint32_t v) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                                  static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-  out.insert(out.end(), bytes, bytes + 4);
+// Folds one 32-bit word into the CRC through the four tables starting at `k`.
+std::uint32_t fold(std::uint32_t word, std::size_t k) {
+  const auto& t = crc_tables;
+  return t[k + 3][word & 0xff] ^ t[k + 2][(word >> 8) & 0xff] ^ t[k + 1][(word >> 16) & 0xff] ^
+         t[k][word >> 24];
 }
+
+// Adds `blocks` runs of 16 bytes to the sums; blocks * 16 <= adler_run.
+void adler_blocks(const unsigned char* data, std::size_t blocks, std::uint32_t& s1, std::uint32_t& s2) {
+#if defined(__SSE2__)
+  // per block: s2 += 16 * s1 + sum of (16 - i) * byte i, s1 += sum of the bytes
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weights_first = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weights_last = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  __m128i sums = zero, prefix = zero, weighted = zero;
+  for (std::size_t i = 0; i < blocks; ++i, data += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    prefix = _mm_add_epi32(prefix, sums);
+    sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weights_first));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weights_last));
+  }
+  auto total = [](__m128i v) {
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return std::uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+  };
+  const std::uint64_t new_s2 = s2 + 16 * blocks * std::uint64_t(s1) + 16 * total(prefix) + total(weighted);
+  s1 = static_cast<std::uint32_t>((s1 + total(sums)) % adler_base);
+  s2 = static_cast<std::uint32_t>(new_s2 % adler_base);
+#else
+  for (std::size_t n = blocks * 16; n > 0; --n, ++data) {
+    s1 += *data;
+    s2 += s1;
+  }
+  s1 %= adler_base;
+  s2 %= adler_base;
+#endif
+}
+
+struct VectorSink {
+  std::vector<unsigned char>& out;
+  void put(const unsigned char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
+};
+
+struct FileSink {
+  std::FILE* file;
+  void put(const unsigned char* data, std::size_t size) {
+    if (size > 0) std::fwrite(data, 1, size, file);
+  }
+};
+
+// One chunk: length, then type and data under the running CRC, then the CRC.
+template <typename Sink>
+struct ChunkWriter {
+  Sink& sink;
+  std::uint32_t crc = 0;
+
+  static void be32(unsigned char* out, std::uint32_t v) {
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
+  }
+  void begin(std::size_t length, const char* type) {
+    unsigned char head[4];
+    be32(head, static_cast<std::uint32_t>(length));
+    sink.put(head, 4);
+    crc = 0;
+    put(reinterpret_cast<const unsigned char*>(type), 4);
+  }
+  void put(const unsigned char* data, std::size_t size) {
+    crc = png_crc32(data, size, crc);
+    sink.put(data, size);
+  }
+  void put_be32(std::uint32_t v) {
+    unsigned char bytes[4];
+    be32(bytes, v);
+    put(bytes, 4);
+  }
+  void end() {
+    unsigned char tail[4];
+    be32(tail, crc);
+    sink.put(tail, 4);
+  }
+};
 
 std::size_t raw_size(int width, int height) {
   return static_cast<std::size_t>(std::max(height, 0)) * (1 + 3 * static_cast<std::size_t>(std::max(width, 0)));
@@ -49,9 +136,12 @@ std::size_t raw_size(int width, int height) {
 
 std::size_t block_count(std::size_t raw) { return raw == 0 ? 1 : (raw + block_max - 1) / block_max; }
 
-// Appends the raw data as stored deflate blocks, opening each block as it fills.
+std::size_t idat_length(std::size_t raw) { return 2 + raw + 5 * block_count(raw) + 4; }
+
+// The raw data as stored deflate blocks, each opened as the previous one fills.
+template <typename Sink>
 struct StoredBlocks {
-  std::vector<unsigned char>& out;
+  ChunkWriter<Sink>& chunk;
   std::size_t left_total;         // raw bytes still to come
   std::size_t left_in_block = 0;  // room left in the open block
   std::uint32_t adler = 1;
@@ -61,16 +151,15 @@ struct StoredBlocks {
     const unsigned char header[5] = {static_cast<unsigned char>(left_total <= block_max ? 1 : 0),
                                      static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8),
                                      static_cast<unsigned char>(~len), static_cast<unsigned char>(~len >> 8)};
-    out.insert(out.end(), header, header + 5);
+    chunk.put(header, 5);
     left_in_block = len;
   }
-
   void put(const unsigned char* data, std::size_t size) {
     adler = adler32(data, size, adler);
     while (size > 0) {
       if (left_in_block == 0) open_block();
       std::size_t n = std::min(size, left_in_block);
-      out.insert(out.end(), data, data + n);
+      chunk.put(data, n);
       data += n;
       size -= n;
       left_in_block -= n;
@@ -79,62 +168,53 @@ struct StoredBlocks {
   }
 };
 
-void append_zlib_stream(std::vector<unsigned char>& out, int width, int height,
-                        const std::vector<unsigned char>& rgb) {
-  out.push_back(0x78);  // deflate, 32 KiB window
-  out.push_back(0x01);  // fastest level, no dictionary; 0x7801 is divisible by 31
-  std::size_t raw = raw_size(width, height);
-  StoredBlocks blocks{out, raw};
+const unsigned char signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+template <typename Sink>
+void emit_png(Sink& sink, int width, int height, const std::vector<unsigned char>& rgb) {
+  sink.put(signature, 8);
+  ChunkWriter<Sink> chunk{sink};
+  chunk.begin(13, "IHDR");
+  chunk.put_be32(static_cast<std::uint32_t>(width));
+  chunk.put_be32(static_cast<std::uint32_t>(height));
+  const unsigned char format[5] = {8, 2, 0, 0, 0};  // depth 8, truecolour, deflate, filter set 0, no interlace
+  chunk.put(format, 5);
+  chunk.end();
+
+  const std::size_t raw = raw_size(width, height);
+  chunk.begin(idat_length(raw), "IDAT");
+  const unsigned char zlib_header[2] = {0x78, 0x01};  // deflate, 32 KiB window, fastest; divisible by 31
+  chunk.put(zlib_header, 2);
+  StoredBlocks<Sink> blocks{chunk, raw};
   if (raw == 0) blocks.open_block();  // an empty stream still needs its final block
-  std::size_t row_bytes = 3 * static_cast<std::size_t>(std::max(width, 0));
-  std::vector<unsigned char> padding;
+  const std::size_t row_bytes = 3 * static_cast<std::size_t>(std::max(width, 0));
   const unsigned char filter_none = 0;
+  std::vector<unsigned char> padding;
   for (int y = 0; y < height; ++y) {
     blocks.put(&filter_none, 1);
-    std::size_t start = static_cast<std::size_t>(y) * row_bytes;
-    std::size_t have = rgb.size() > start ? std::min(row_bytes, rgb.size() - start) : 0;
+    const std::size_t start = static_cast<std::size_t>(y) * row_bytes;
+    const std::size_t have = rgb.size() > start ? std::min(row_bytes, rgb.size() - start) : 0;
     if (have > 0) blocks.put(rgb.data() + start, have);
     if (have < row_bytes) {
       padding.assign(row_bytes - have, 0);
       blocks.put(padding.data(), padding.size());
     }
   }
-  put_be32(out, blocks.adler);
-}
+  chunk.put_be32(blocks.adler);
+  chunk.end();
 
-// Appends length, type, the data written by `fill` and the CRC of type and data.
-template <typename Fill>
-void append_chunk(std::vector<unsigned char>& out, const char* type, std::size_t length, Fill fill) {
-  put_be32(out, static_cast<std::uint32_t>(length));
-  std::size_t type_at = out.size();
-  out.insert(out.end(), type, type + 4);
-  fill();
-  put_be32(out, png_crc32(out.data() + type_at, out.size() - type_at));
+  chunk.begin(0, "IEND");
+  chunk.end();
 }
-
-std::vector<unsigned char> ihdr_data(int width, int height) {
-  std::vector<unsigned char> data;
-  put_be32(data, static_cast<std::uint32_t>(width));
-  put_be32(data, static_cast<std::uint32_t>(height));
-  const unsigned char rest[5] = {8, 2, 0, 0, 0};  // depth 8, truecolour, deflate, no filter set, no interlace
-  data.insert(data.end(), rest, rest + 5);
-  return data;
-}
-
-const unsigned char signature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 }  // namespace
 
 std::uint32_t png_crc32(const unsigned char* data, std::size_t size, std::uint32_t previous) {
   std::uint32_t c = ~previous;
-  const auto& t = crc_tables;
-  for (; size >= 8; data += 8, size -= 8) {
-    std::uint32_t low = load_le32(data) ^ c;
-    std::uint32_t high = load_le32(data + 4);
-    c = t[7][low & 0xff] ^ t[6][(low >> 8) & 0xff] ^ t[5][(low >> 16) & 0xff] ^ t[4][low >> 24] ^
-        t[3][high & 0xff] ^ t[2][(high >> 8) & 0xff] ^ t[1][(high >> 16) & 0xff] ^ t[0][high >> 24];
-  }
-  for (; size > 0; ++data, --size) c = t[0][(c ^ *data) & 0xff] ^ (c >> 8);
+  for (; size >= 16; data += 16, size -= 16)
+    c = fold(load_le32(data) ^ c, 12) ^ fold(load_le32(data + 4), 8) ^ fold(load_le32(data + 8), 4) ^
+        fold(load_le32(data + 12), 0);
+  for (; size > 0; ++data, --size) c = crc_tables[0][(c ^ *data) & 0xff] ^ (c >> 8);
   return ~c;
 }
 
@@ -144,17 +224,9 @@ std::uint32_t adler32(const unsigned char* data, std::size_t size, std::uint32_t
   while (size > 0) {
     std::size_t run = std::min(size, adler_run);
     size -= run;
-    for (; run >= 8; run -= 8, data += 8) {
-      s1 += data[0]; s2 += s1;
-      s1 += data[1]; s2 += s1;
-      s1 += data[2]; s2 += s1;
-      s1 += data[3]; s2 += s1;
-      s1 += data[4]; s2 += s1;
-      s1 += data[5]; s2 += s1;
-      s1 += data[6]; s2 += s1;
-      s1 += data[7]; s2 += s1;
-    }
-    for (; run > 0; --run, ++data) {
+    adler_blocks(data, run / 16, s1, s2);
+    data += run - run % 16;
+    for (std::size_t n = run % 16; n > 0; --n, ++data) {
       s1 += *data;
       s2 += s1;
     }
@@ -165,28 +237,23 @@ std::uint32_t adler32(const unsigned char* data, std::size_t size, std::uint32_t
 }
 
 std::size_t png_file_size(int width, int height) {
-  std::size_t raw = raw_size(width, height);
-  // signature, IHDR chunk, IEND chunk, IDAT framing, zlib header and Adler-32, block headers
-  return 8 + 25 + 12 + 12 + 2 + 4 + raw + 5 * block_count(raw);
+  // signature, IHDR chunk, IDAT framing, IEND chunk
+  return 8 + 25 + 12 + idat_length(raw_size(width, height)) + 12;
 }
 
 void write_png_chunk(std::FILE* stream, const char* type, const std::vector<unsigned char>& data) {
-  std::vector<unsigned char> bytes;
-  bytes.reserve(data.size() + 12);
-  append_chunk(bytes, type, data.size(), [&] { bytes.insert(bytes.end(), data.begin(), data.end()); });
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  FileSink sink{stream};
+  ChunkWriter<FileSink> chunk{sink};
+  chunk.begin(data.size(), type);
+  chunk.put(data.data(), data.size());
+  chunk.end();
 }
 
 std::vector<unsigned char> png_file_bytes(int width, int height, const std::vector<unsigned char>& rgb) {
   std::vector<unsigned char> out;
-  std::size_t total = png_file_size(width, height);
-  out.reserve(total);
-  out.insert(out.end(), signature, signature + 8);
-  std::vector<unsigned char> ihdr = ihdr_data(width, height);
-  append_chunk(out, "IHDR", ihdr.size(), [&] { out.insert(out.end(), ihdr.begin(), ihdr.end()); });
-  std::size_t idat_length = total - 8 - 25 - 12 - 12;
-  append_chunk(out, "IDAT", idat_length, [&] { append_zlib_stream(out, width, height, rgb); });
-  append_chunk(out, "IEND", 0, [] {});
+  out.reserve(png_file_size(width, height));
+  VectorSink sink{out};
+  emit_png(sink, width, height, rgb);
   return out;
 }
 
@@ -198,8 +265,9 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     error = "cannot write screenshot " + path;
     return false;
   }
-  std::vector<unsigned char> bytes = png_file_bytes(width, height, rgb);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::setvbuf(file, nullptr, _IOFBF, file_buffer_bytes);
+  FileSink sink{file};
+  emit_png(sink, width, height, rgb);
   std::fclose(file);
   return true;
 }

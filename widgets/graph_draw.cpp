@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 #include "draw/colour.h"
 #include "draw/shape.h"
@@ -168,102 +169,150 @@ std::string Graph::readout_text(double lo, double hi) const {
 
 // ---- drawing
 
+namespace {
+
+// What the parts of one frame share.
+struct Frame {
+  Style style;
+  unsigned long background = 0;
+  unsigned long grid = 0;
+  unsigned long axis = 0;
+  PlotArea plot;
+  int right = 0;  // plot.left + plot.width
+  ValueScale scale;
+  int first = 0;  // visible indices [first, end)
+  int end = 0;
+};
+
+void draw_value_axis(const Graph& graph, const Frame& frame) {
+  Display* display = graph.base.display;
+  for (double t : graph.tick_values) {
+    const int y = frame.scale.y(t);
+    XSetForeground(display, graph.base.gc, frame.grid);
+    XDrawLine(display, graph.base.drawable, graph.base.gc, frame.plot.left, y, frame.right, y);
+    if (!frame.style.font) continue;
+    const std::string label = format_value(t);
+    draw_label(graph.base, frame.style, frame.plot.left - measure(frame.style, label) - 6, y + 4, label);
+  }
+}
+
+void draw_index_axis(const Graph& graph, const Frame& frame) {
+  Display* display = graph.base.display;
+  const Drawable drawable = graph.base.drawable;
+  GC gc = graph.base.gc;
+  const PlotArea& plot = frame.plot;
+  XSetForeground(display, gc, frame.axis);
+  XDrawLine(display, drawable, gc, plot.left, plot.bottom, frame.right, plot.bottom);
+  const long long stride = graph.label_stride();
+  const long long end = std::min<long long>(frame.end, static_cast<long long>(graph.x_labels.size()));
+  for (long long i = frame.first; i < end; i += stride) {
+    const int x = graph.sample_x(static_cast<int>(i));
+    XSetForeground(display, gc, frame.axis);
+    XDrawLine(display, drawable, gc, x, plot.bottom, x, plot.bottom + 4);
+    const std::string& label = graph.x_labels[i];
+    if (frame.style.font && !label.empty())
+      draw_label(graph.base, frame.style, x - measure(frame.style, label) / 2, plot.bottom + 16, label);
+  }
+  XSetForeground(display, gc, frame.axis);
+  XDrawRectangle(display, drawable, gc, plot.left, plot.top, static_cast<unsigned>(std::max(0, plot.width)),
+                 static_cast<unsigned>(std::max(0, plot.height)));
+}
+
+void draw_legend(Graph& graph, const Frame& frame) {
+  Display* display = graph.base.display;
+  GC gc = graph.base.gc;
+  const int left = frame.plot.left;
+  for (std::size_t k = 0; k < graph.series_list.size(); ++k) {
+    const Series& s = graph.series_list[k];
+    const int y = clamp_coord(graph.base.y0 + 22.0 + 16.0 * static_cast<double>(k));
+    XSetForeground(display, gc, pixel_of(graph.base, s.rgb));
+    set_line_width(display, gc, 2);
+    XDrawLine(display, graph.base.drawable, gc, left + 8, y - 4, left + 26, y - 4);
+    set_line_width(display, gc, 1);
+    if (!frame.style.font) continue;
+    // the buffer keeps its capacity from frame to frame
+    std::string& text = graph.text_buffer;
+    text = s.name;
+    const bool has_data = s.kind == 0 ? !s.values.empty() : !s.candles.empty();
+    if (has_data) {
+      text += ' ';
+      text += format_value(s.kind == 0 ? s.values.back() : s.candles.back().close);
+    }
+    draw_label(graph.base, frame.style, left + 32, y, text);
+  }
+}
+
+void draw_crosshair(const Graph& graph, const Frame& frame) {
+  Display* display = graph.base.display;
+  const Drawable drawable = graph.base.drawable;
+  GC gc = graph.base.gc;
+  const PlotArea& plot = frame.plot;
+  const int x = graph.hover_x;
+  const int y = graph.hover_y;
+  set_line_style(display, gc, LineOnOffDash);
+  XSetForeground(display, gc, frame.axis);
+  XDrawLine(display, drawable, gc, x, plot.top, x, plot.bottom);
+  XDrawLine(display, drawable, gc, plot.left, y, frame.right, y);
+  set_line_style(display, gc, LineSolid);
+
+  // the read-out box right of the pointer, kept inside the plot
+  const std::string text = graph.readout_text(frame.scale.lo, frame.scale.hi);
+  const int width = measure(frame.style, text);
+  const int box_x = clamp_coord(std::min(x + 12.0, static_cast<double>(frame.right) - width - 10));
+  const int box_y = graph.base.y0 + 12;
+  const unsigned box_width = static_cast<unsigned>(std::clamp(width + 8, 0, 65535));
+  XSetForeground(display, gc, frame.background);
+  XFillRectangle(display, drawable, gc, box_x, box_y, box_width, 16);
+  XSetForeground(display, gc, frame.axis);
+  XDrawRectangle(display, drawable, gc, box_x, box_y, box_width, 16);
+  draw_label(graph.base, frame.style, box_x + 4, graph.base.y0 + 24, text);
+}
+
+}  // namespace
+
 void Graph::draw() {
   if (!base.visible || !base.display) return;
   Display* display = base.display;
-  const Drawable drawable = base.drawable;
   GC gc = base.gc;
-  const Style style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
-  const unsigned long background = pixel_of(base, background_rgb);
-  const unsigned long grid = pixel_of(base, grid_rgb);
-  const unsigned long axis = pixel_of(base, axis_rgb);
+  Frame frame;
+  frame.style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
+  frame.background = pixel_of(base, background_rgb);
+  frame.grid = pixel_of(base, grid_rgb);
+  frame.axis = pixel_of(base, axis_rgb);
 
   // panel; the plain fallback fills with the current foreground
-  XSetForeground(display, gc, background);
-  fill_panel(display, drawable, gc, style, background_rgb, true, 1.0, base.x0, base.y0, base.x1, base.y1, true);
+  XSetForeground(display, gc, frame.background);
+  fill_panel(display, base.drawable, gc, frame.style, background_rgb, true, 1.0, base.x0, base.y0, base.x1,
+             base.y1, true);
 
-  // value axis: the margin fits the widest label
+  // the margin fits the widest value label; the plot area follows from it
   const auto [lo, hi] = value_range();
   axis_ticks(lo, hi, tick_step(hi - lo), tick_values);
-  left_margin = margin_for_ticks(style, tick_values);
-  const PlotArea plot = plot_area();
-  const ValueScale scale{lo, hi, plot.top, plot.height};
-  const int right = clamp_coord(static_cast<double>(plot.left) + plot.width);
-  for (double t : tick_values) {
-    const int y = scale.y(t);
-    XSetForeground(display, gc, grid);
-    XDrawLine(display, drawable, gc, plot.left, y, right, y);
-    if (style.font) {
-      const std::string label = format_value(t);
-      draw_label(base, style, plot.left - measure(style, label) - 6, y + 4, label);
-    }
-  }
+  left_margin = margin_for_ticks(frame.style, tick_values);
+  frame.plot = plot_area();
+  frame.right = clamp_coord(static_cast<double>(frame.plot.left) + frame.plot.width);
+  frame.scale = ValueScale{lo, hi, frame.plot.top, frame.plot.height};
+  std::tie(frame.first, frame.end) = visible_indices();
 
-  // series
-  const auto [first, end] = visible_indices();
+  draw_value_axis(*this, frame);
   for (const Series& s : series_list) {
     if (s.kind == 0)
-      draw_line_series(*this, s, scale, first, end);
+      draw_line_series(*this, s, frame.scale, frame.first, frame.end);
     else
-      draw_candle_series(*this, s, scale, first, end);
+      draw_candle_series(*this, s, frame.scale, frame.first, frame.end);
   }
-
-  // index axis
-  XSetForeground(display, gc, axis);
-  XDrawLine(display, drawable, gc, plot.left, plot.bottom, right, plot.bottom);
-  const long long stride = label_stride();
-  const long long label_end = std::min<long long>(end, static_cast<long long>(x_labels.size()));
-  for (long long i = first; i < label_end; i += stride) {
-    const int x = sample_x(static_cast<int>(i));
-    XSetForeground(display, gc, axis);
-    XDrawLine(display, drawable, gc, x, plot.bottom, x, plot.bottom + 4);
-    const std::string& label = x_labels[i];
-    if (style.font && !label.empty()) draw_label(base, style, x - measure(style, label) / 2, plot.bottom + 16, label);
-  }
-  XSetForeground(display, gc, axis);
-  XDrawRectangle(display, drawable, gc, plot.left, plot.top, static_cast<unsigned>(std::max(0, plot.width)),
-                 static_cast<unsigned>(std::max(0, plot.height)));
-
-  // legend
-  for (std::size_t k = 0; k < series_list.size(); ++k) {
-    const Series& s = series_list[k];
-    const int y = clamp_coord(base.y0 + 22.0 + 16.0 * static_cast<double>(k));
-    XSetForeground(display, gc, pixel_of(base, s.rgb));
-    set_line_width(display, gc, 2);
-    XDrawLine(display, drawable, gc, plot.left + 8, y - 4, plot.left + 26, y - 4);
-    set_line_width(display, gc, 1);
-    if (!style.font) continue;
-    text_buffer = s.name;
-    const bool has_data = s.kind == 0 ? !s.values.empty() : !s.candles.empty();
-    if (has_data) {
-      text_buffer += ' ';
-      text_buffer += format_value(s.kind == 0 ? s.values.back() : s.candles.back().close);
-    }
-    draw_label(base, style, plot.left + 32, y, text_buffer);
-  }
-
-  // crosshair and read-out under the pointer
-  if (hovering && hover_x >= plot.left && hover_x <= right && hover_y >= plot.top && hover_y <= plot.bottom) {
-    set_line_style(display, gc, LineOnOffDash);
-    XSetForeground(display, gc, axis);
-    XDrawLine(display, drawable, gc, hover_x, plot.top, hover_x, plot.bottom);
-    XDrawLine(display, drawable, gc, plot.left, hover_y, right, hover_y);
-    set_line_style(display, gc, LineSolid);
-    const std::string text = readout_text(lo, hi);
-    const int text_width = measure(style, text);
-    const int box_x = clamp_coord(std::min(hover_x + 12.0, static_cast<double>(right) - text_width - 10));
-    const unsigned box_width = static_cast<unsigned>(std::clamp(text_width + 8, 0, 65535));
-    XSetForeground(display, gc, background);
-    XFillRectangle(display, drawable, gc, box_x, base.y0 + 12, box_width, 16);
-    XSetForeground(display, gc, axis);
-    XDrawRectangle(display, drawable, gc, box_x, base.y0 + 12, box_width, 16);
-    draw_label(base, style, box_x + 4, base.y0 + 24, text);
-  }
+  draw_index_axis(*this, frame);
+  draw_legend(*this, frame);
+  const PlotArea& plot = frame.plot;
+  if (hovering && hover_x >= plot.left && hover_x <= frame.right && hover_y >= plot.top &&
+      hover_y <= plot.bottom)
+    draw_crosshair(*this, frame);
 
   // the rasterised panel carries its own edge
   if (!take_panel_rasterised()) {
-    XSetForeground(display, gc, style.line_pixel);
-    XDrawRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, base.x1 - base.x0)),
+    XSetForeground(display, gc, frame.style.line_pixel);
+    XDrawRectangle(display, base.drawable, gc, base.x0, base.y0,
+                   static_cast<unsigned>(std::max(0, base.x1 - base.x0)),
                    static_cast<unsigned>(std::max(0, base.y1 - base.y0)));
   }
   XFlush(display);

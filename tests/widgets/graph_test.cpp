@@ -56,7 +56,8 @@ TEST(Graph, ConstructorDefaultsAndDemoData) {
   EXPECT_NEAR(c0.high, 101.146468, 5e-7);
   EXPECT_NEAR(c0.low, 99.190027, 5e-7);
   EXPECT_NEAR(c0.close, 100.780685, 5e-7);
-  for (std::size_t k = 1; k < demo.candles.size(); ++k) EXPECT_EQ(demo.candles[k].open, demo.candles[k - 1].close);
+  for (std::size_t k = 1; k < demo.candles.size(); ++k)
+    EXPECT_EQ(demo.candles[k].open, demo.candles[k - 1].close);
 
   const Series& average = g.series_list[1];
   EXPECT_EQ(average.name, "MA(5)");

@@ -6,7 +6,7 @@ RELEASE := build/release
 ASAN := build/asan
 TSAN := build/tsan
 
-.PHONY: run test setup build bench tsan install clean
+.PHONY: run test setup build bench tsan soak install clean
 
 setup:
 	@scripts/setup.sh
@@ -21,12 +21,17 @@ run: build
 test: setup
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_SANITIZE=ON -DHOPMON_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 600 -LE soak
 
 tsan: setup
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_TSAN=ON -DHOPMON_BENCH=OFF >/dev/null
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest --output-on-failure -L tsan -j $(JOBS)
+
+soak: setup
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_SANITIZE=ON -DHOPMON_BENCH=OFF >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -L soak
 
 bench: setup
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,0 +1,316 @@
+// Faults around the real binary: the X server going away, stop signals at any moment of a
+// logging run, a stopped and continued process, and log files on read-only and full file
+// systems.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/hopmon.h"
+#include "support/launch.h"
+#include "support/proc_stats.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string csv_header = "timestamp,app,event,rx_bytes,tx_bytes";
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+long file_size(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// Empty when `text` is a whole log of one run: the header, one or more samples, then exactly
+// one shutdown record as the last line; otherwise what is wrong with it.
+std::string csv_fault(const std::string& text) {
+  static const std::regex sample(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,sample,(0|[1-9]\d*),(0|[1-9]\d*))");
+  static const std::regex shutdown(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,shutdown,,)");
+  if (text.empty() || text.back() != '\n') return "the last line does not end in a newline";
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() < 3) return "fewer than three lines";
+  if (lines.front() != csv_header) return "bad header: " + lines.front();
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    if (!std::regex_match(lines[i], sample)) return "bad sample record: " + lines[i];
+  if (!std::regex_match(lines.back(), shutdown)) return "bad last record: " + lines.back();
+  return "";
+}
+
+int sample_lines(const std::string& path) { return count_occurrences(read_file(path), ",hopmon,sample,"); }
+
+struct FaultRun : testing::Test {
+  HopmonRun run;
+  void TearDown() override {
+    if (run.child.pid > 0) wait_child(run.child, milliseconds(0));
+    if (run.display) XCloseDisplay(run.display);
+  }
+  std::string err() { return read_file(run.child.err_path); }
+};
+
+// The server is killed under a running hopmon, with and without the worker thread.
+TEST_F(FaultRun, XServerKilledEndsTheProgramPromptlyWithoutSpinning) {
+  struct Case {
+    const char* name;
+    bool logging;
+  };
+  const Case cases[] = {{"main thread only", false}, {"with the logging worker", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Xvfb server;
+    ASSERT_TRUE(start_xvfb(server));
+    HopmonRun one;
+    Launch launch;
+    launch.display_name = server.name;
+    const std::string log = make_temp_dir("xkill") + "/run.csv";
+    if (c.logging) launch.args = {"--logging", log, "--interval", "0.2"};
+    ASSERT_TRUE(start_hopmon_with(one, launch));
+    ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return report_count(one) >= 2; }));
+    // our own connection would only get in the way of the kill
+    XCloseDisplay(one.display);
+    one.display = nullptr;
+    const pid_t pid = one.child.pid;
+    const long ticks_before = cpu_ticks(pid);
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+    // watch the CPU time until the process is a zombie, then reap it
+    long ticks_last = ticks_before;
+    const auto killed = Clock::now();
+    EXPECT_TRUE(wait_until(milliseconds(5000), [&] {
+      const long ticks = cpu_ticks(pid);
+      if (ticks >= 0) ticks_last = ticks;
+      return process_state(pid) == 'Z' || !child_running(one.child);
+    }));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count();
+    ASSERT_TRUE(wait_child(one.child, milliseconds(1000)));
+    const long ticks_per_second = sysconf(_SC_CLK_TCK);
+    std::printf("[%s] ended %lld ms after the server was killed, %ld ms of CPU meanwhile\n", c.name,
+                static_cast<long long>(took), (ticks_last - ticks_before) * 1000 / ticks_per_second);
+    EXPECT_LT(ticks_last - ticks_before, ticks_per_second / 2) << "CPU time while the server was gone";
+    // Xlib's own handling of a broken connection: a message and exit(1)
+    EXPECT_TRUE(WIFEXITED(one.child.status)) << one.child.status;
+    EXPECT_EQ(exit_code(one.child), 1);
+    if (c.logging) {
+      EXPECT_EQ(csv_fault(read_file(log)), "");
+    }
+  }
+}
+
+// Waits for `run`'s trigger, then sends SIGTERM after `delay`; the moment is drawn at random.
+struct SigtermMoment {
+  bool before_window;  // from the log file's appearance, else from the first report
+  int delay_ms;
+};
+
+TEST_F(FaultRun, SigtermAtRandomMomentsWhileLoggingEndsWithOneShutdownRecord) {
+  const unsigned seed = 20261222;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> early_delay(0, 100), late_delay(0, 1500), draw(0, 4);
+  int early_runs = 0;
+  for (int i = 0; i < 50; ++i) {
+    const SigtermMoment moment = draw(random) == 0 ? SigtermMoment{true, early_delay(random)}
+                                                   : SigtermMoment{false, late_delay(random)};
+    SCOPED_TRACE(testing::Message() << "run " << i << " of seed " << seed << ": SIGTERM " << moment.delay_ms
+                                    << " ms after " << (moment.before_window ? "the log appeared" : "the window"));
+    HopmonRun one;
+    const std::string log = make_temp_dir("sigterm") + "/run.csv";
+    ASSERT_TRUE(start_hopmon(one, {"--logging", log, "--interval", "0.2"}, {}, fast_ping_body, false));
+    const pid_t pid = one.child.pid;
+    // the earliest moment a logging run has to survive: it has decided to log
+    auto triggered = [&] {
+      if (moment.before_window)
+        return file_exists(log) || signal_blocked(pid, SIGTERM) || signal_caught(pid, SIGTERM);
+      return report_count(one) >= 1;
+    };
+    ASSERT_TRUE(wait_until(milliseconds(20000), triggered)) << read_file(one.child.err_path);
+    early_runs += moment.before_window && report_count(one) == 0;
+    std::this_thread::sleep_for(milliseconds(moment.delay_ms));  // the random moment is the point
+    kill_child(one.child, SIGTERM);
+    ASSERT_TRUE(wait_child(one.child, milliseconds(20000)));
+    EXPECT_TRUE(WIFEXITED(one.child.status)) << "status " << one.child.status;
+    EXPECT_EQ(exit_code(one.child), 0) << read_file(one.child.err_path);
+    EXPECT_EQ(csv_fault(read_file(log)), "") << read_file(log);
+    if (one.display) XCloseDisplay(one.display);
+  }
+  std::printf("50 runs, %d of them signalled before the first report\n", early_runs);
+}
+
+// A FIFO as the log file holds start-up inside the log's header check, after the program has
+// decided to log and before its stop handlers exist; a SIGTERM sent then must not be lost.
+TEST_F(FaultRun, SigtermWhileTheLogIsBeingOpenedIsNotLost) {
+  const std::string fifo = make_temp_dir("fifo") + "/run.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(start_hopmon(run, {"--logging", fifo, "--interval", "0.2"}, {}, fast_ping_body, false));
+  // a writer can open once the program is waiting in its read-open of the header check
+  int writer = -1;
+  ASSERT_TRUE(wait_until(milliseconds(20000), [&] {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  }));
+  // the program now waits for the header line: nothing of start-up after it has run
+  kill_child(run.child, SIGTERM);
+  const std::string header_line = csv_header + "\n";
+  EXPECT_EQ(write(writer, header_line.data(), header_line.size()), static_cast<ssize_t>(header_line.size()));
+  close(writer);
+  // the reader that the program's append-open waits for; it also collects the records
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string records;
+  const bool ended = wait_until(milliseconds(20000), [&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) records.append(buffer, static_cast<std::size_t>(n));
+    return !child_running(run.child);
+  });
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) records.append(buffer, static_cast<std::size_t>(n));
+  close(reader);
+  ASSERT_TRUE(ended);
+  ASSERT_FALSE(WIFSIGNALED(run.child.status)) << "killed by signal " << WTERMSIG(run.child.status);
+  EXPECT_EQ(exit_code(run.child), 0) << err();
+  EXPECT_EQ(csv_fault(header_line + records), "") << records;
+}
+
+// Arrival times of sample records, polled from the file.
+struct SampleWatch {
+  std::string path;
+  int seen = 0;
+  std::vector<Clock::time_point> arrivals;
+  void poll() {
+    const int now = sample_lines(path);
+    for (; seen < now; ++seen) arrivals.push_back(Clock::now());
+  }
+  bool reach(int count, milliseconds timeout) {
+    return wait_until(timeout, [&] {
+      poll();
+      return seen >= count;
+    });
+  }
+};
+
+TEST_F(FaultRun, StoppedForSeveralIntervalsSamplesOnceThenKeepsTheRate) {
+  SampleWatch watch;
+  watch.path = make_temp_dir("stopcont") + "/run.csv";
+  ASSERT_TRUE(start_hopmon(run, {"--logging", watch.path, "--interval", "0.5"}));
+  ASSERT_TRUE(watch.reach(2, milliseconds(20000)));
+  // stop just after a sample, so that several due samples pass while stopped
+  const int before = watch.seen;
+  ASSERT_TRUE(watch.reach(before + 1, milliseconds(5000)));
+  kill_child(run.child, SIGSTOP);
+  ASSERT_TRUE(wait_until(milliseconds(2000), [&] { return process_state(run.child.pid) == 'T'; }));
+  std::this_thread::sleep_for(milliseconds(2200));  // four intervals missed: the point of the test
+  watch.poll();
+  const int stopped_at = watch.seen;
+  EXPECT_EQ(stopped_at, before + 1) << "a sample was written while stopped";
+  const auto continued = Clock::now();
+  kill_child(run.child, SIGCONT);
+  ASSERT_TRUE(watch.reach(stopped_at + 1, milliseconds(2000)));
+  const auto first = watch.arrivals.back();
+  // no catch-up: nothing more for well under one interval
+  EXPECT_FALSE(wait_until(milliseconds(300), [&] {
+    watch.poll();
+    return watch.seen > stopped_at + 1;
+  })) << "a burst of samples after the continue";
+  ASSERT_TRUE(watch.reach(stopped_at + 2, milliseconds(3000)));
+  const auto second = watch.arrivals.back();
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+  std::printf("first sample %lld ms after the continue, the next %lld ms later\n",
+              static_cast<long long>(ms(first - continued)), static_cast<long long>(ms(second - first)));
+  EXPECT_LT(ms(first - continued), 400);
+  EXPECT_GE(ms(second - first), 350);
+  EXPECT_LE(ms(second - first), 800);
+  EXPECT_EQ(close_hopmon(run), 0);
+  EXPECT_EQ(csv_fault(read_file(watch.path)), "");
+}
+
+// A small tmpfs mounted for one test, unmounted when it ends.
+struct SmallMount {
+  std::string dir;
+  bool mounted = false;
+  SmallMount(unsigned long flags, const char* size) : dir(make_temp_dir("mount")) {
+    mounted = geteuid() == 0 &&
+              mount("tmpfs", dir.c_str(), "tmpfs", flags, (std::string("size=") + size + ",mode=0777").c_str()) == 0;
+  }
+  ~SmallMount() {
+    if (mounted) umount2(dir.c_str(), MNT_DETACH);
+    rmdir(dir.c_str());
+  }
+};
+
+TEST_F(FaultRun, LogOnReadOnlyFileSystemIsRefusedWithStatusTwo) {
+  SmallMount read_only(MS_RDONLY, "64k");
+  if (!read_only.mounted) GTEST_SKIP() << "needs root and a tmpfs mount";
+  const std::string path = read_only.dir + "/run.csv";
+  ASSERT_TRUE(start_hopmon(run, {"--logging", path}, {}, fast_ping_body, false));
+  ASSERT_TRUE(wait_child(run.child, milliseconds(20000)));
+  EXPECT_EQ(exit_code(run.child), 2);
+  EXPECT_EQ(err(), "error: cannot open logging file " + path + ": Read-only file system\n");
+  EXPECT_FALSE(file_exists(path));
+}
+
+// Fills the file system at `dir` with one file, leaving about `spare` bytes.
+void fill_file_system(const std::string& dir, long spare) {
+  const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'x');
+  long written = 0;
+  while (write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) written += 4096;
+  close(fd);
+  if (spare > 0) {
+    ASSERT_EQ(truncate((dir + "/filler").c_str(), written - spare), 0);
+  }
+}
+
+TEST_F(FaultRun, LogOnFullFileSystemKeepsTheProgramRunning) {
+  struct Case {
+    const char* name;
+    long spare;  // bytes left for the log
+  };
+  const Case cases[] = {{"full from the start", 0}, {"fills up while logging", 4096}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallMount small(0, "64k");
+    if (!small.mounted) {
+      GTEST_SKIP() << "needs root and a tmpfs mount";
+    }
+    fill_file_system(small.dir, c.spare);
+    const std::string path = small.dir + "/run.csv";
+    HopmonRun one;
+    ASSERT_TRUE(start_hopmon(one, {"--logging", path, "--interval", "0.02"}));
+    ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return report_count(one) >= 1; }));
+    if (c.spare > 0) {
+      // the records fill the space left, then the writes fail unseen
+      ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return file_size(path) >= c.spare; }));
+    }
+    // still answering: a tick and a click are handled as usual
+    const int reports = report_count(one);
+    EXPECT_TRUE(wait_until(milliseconds(5000), [&] { return report_count(one) > reports; }));
+    ASSERT_TRUE(click_at(one, 535, 562));  // Stop
+    EXPECT_TRUE(wait_for_output(one, "hopmon: stopped after "));
+    EXPECT_TRUE(child_running(one.child));
+    EXPECT_EQ(close_hopmon(one), 0);
+    EXPECT_EQ(read_file(one.child.err_path), "");
+    if (one.display) XCloseDisplay(one.display);
+  }
+}
+
+}  // namespace

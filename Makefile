@@ -43,3 +43,19 @@ install: build
 
 clean:
 	rm -rf build
+
+# make fuzz: build the libFuzzer targets with clang and run each for FUZZ_SECONDS on a copy of
+# its seed corpus in fuzz/corpus; make fuzz-ci: the same for 10 s each, failing on any finding.
+FUZZ := build/fuzz
+FUZZ_CXX ?= clang++-14
+FUZZ_SECONDS ?= 60
+
+.PHONY: fuzz fuzz-ci
+
+fuzz: setup
+	cmake -S fuzz -B $(FUZZ) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS)
+	fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=10

@@ -23,6 +23,15 @@ bool read_first_line(const std::string& path, std::string& line) {
   return true;
 }
 
+// True when the last byte is not a line break, so that a record would run on from it.
+bool ends_mid_line(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  const bool mid_line = std::fseek(in, -1, SEEK_END) == 0 && std::fgetc(in) != '\n';
+  std::fclose(in);
+  return mid_line;
+}
+
 void finish_log(CsvLog& log) {
   if (!log.file || log.closed) return;
   write_record(log, {}, "shutdown");
@@ -61,6 +70,8 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
             header + "'; refusing to append/truncate";
     return false;
   }
+  // a header or record cut short at the end would swallow the first new record
+  const bool mid_line = has_header && ends_mid_line(path);
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (!file) {
     error = "cannot open logging file " + path + ": " + std::strerror(errno);
@@ -70,6 +81,9 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
   log.closed = false;
   if (!has_header) {
     std::fprintf(file, "%s\n", header.c_str());
+    std::fflush(file);
+  } else if (mid_line) {
+    std::fputc('\n', file);
     std::fflush(file);
   }
   return true;

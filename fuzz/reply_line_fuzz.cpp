@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool found = parse_reply_line(line, value);
   const char* marker = std::strstr(line, "time=");
   fuzz_require(found == (marker != nullptr), "reply found without \"time=\" or missed");
-  if (found) fuzz_require(same_number(value, std::strtod(marker + 5, nullptr)), "time not read after \"time=\"");
-  else fuzz_require(value == -7, "value written without a reply");
+  if (found) {
+    fuzz_require(same_number(value, std::strtod(marker + 5, nullptr)), "time not read after \"time=\"");
+  } else {
+    fuzz_require(value == -7, "value written without a reply");
+  }
   return 0;
 }

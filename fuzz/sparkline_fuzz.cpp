@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::sort(answered.begin(), answered.end(), [&](int a, int b) { return values[a] < values[b]; });
   for (std::size_t k = 1; k < answered.size(); ++k) {
-    fuzz_require(ramp.find(line[answered[k - 1]]) <= ramp.find(line[answered[k]]), "level falls as the value rises");
+    fuzz_require(ramp.find(line[answered[k - 1]]) <= ramp.find(line[answered[k]]),
+                 "level falls as the value rises");
   }
   for (int i : answered) {
     if (top > 0 && values[i] == top) fuzz_require(line[i] == '@', "largest value below the top level");

@@ -43,8 +43,8 @@ TEST(OpenLog, StartsTheFirstRecordOnALineOfItsOwn) {
       EXPECT_EQ(added[0], '\n');
       added.erase(0, 1);
     }
-    EXPECT_TRUE(std::regex_match(added, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,sample,10,20\n)")))
-        << added;
+    const std::regex record(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,sample,10,20\n)");
+    EXPECT_TRUE(std::regex_match(added, record)) << added;
   }
 }
 

@@ -8,8 +8,12 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "shell/options.h"
+#include "shell/worker.h"
 
 int main(int argc, char** argv) {
+  // a stop signal during start-up waits until the handlers exist (when a log or screenshot
+  // is asked for); otherwise it is let through below with its default action
+  block_stop_signals();
   // the worker thread shares the display connection
   XInitThreads();
 
@@ -19,6 +23,7 @@ int main(int argc, char** argv) {
                                            log_columns_of_app(), s.options);
   if (outcome == parse_done) return 0;
   if (outcome == parse_usage_error) return 2;
+  if (s.options.logging_path.empty() && s.options.screenshot_path.empty()) unblock_stop_signals();
 
   if (int status = open_main_window()) return status;
   build_main_window();

@@ -45,7 +45,7 @@ void start_background_services(Session& s) {
     std::atexit(write_shutdown_record);
   }
   install_stop_handlers();
-  start_background_worker(s.display, s.window, options);
+  if (!start_background_worker(s.display, s.window, options)) unblock_stop_signals();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -179,7 +180,24 @@ bool start_background_worker(Display* display, Window window, const AppOptions& 
   return true;
 }
 
+namespace {
+
+void change_stop_signals(int how) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(how, &stops, nullptr);
+}
+
+}  // namespace
+
+void block_stop_signals() { change_stop_signals(SIG_BLOCK); }
+void unblock_stop_signals() { change_stop_signals(SIG_UNBLOCK); }
+
 void background_worker(Display* display, Window window, const AppOptions& options) {
+  // the main thread keeps the stop signals blocked: they reach this thread, whose waits they end
+  unblock_stop_signals();
   const timespec start = monotonic_now();
   WorkerSchedule schedule;
   schedule.screenshot = !options.screenshot_path.empty();

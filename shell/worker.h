@@ -11,7 +11,11 @@
 bool create_wake_pipe();
 // Signal handler: sets the stop flag and writes one byte to the pipe (async-signal-safe only).
 void on_stop_signal(int signal_number);
-void install_stop_handlers();  // SIGTERM, then SIGINT
+void install_stop_handlers();
+// SIGINT and SIGTERM held back for the calling thread (start-up blocks them until the handlers
+// exist, so that a stop during start-up is not lost; the worker thread takes them).
+void block_stop_signals();
+void unblock_stop_signals();  // SIGTERM, then SIGINT
 int stop_requested_value();
 
 // Schedule (no X, no clock): t is seconds since the worker began, in whole milliseconds

@@ -20,3 +20,6 @@ void clear_composited_areas(Display* display, Window window);
 std::size_t shape_cache_size();
 std::size_t shape_rasterise_count();  // rasterise_argb calls made by render_shape
 void clear_shape_cache();
+// Every shape read back and blended whole, as one rectangle: the reference for the filled middle.
+void set_shape_read_back_whole(bool whole);
+std::size_t shape_split_count();  // shapes drawn with their middle filled

@@ -45,11 +45,7 @@ bool Button::handle_key(unsigned long keysym) {
 void Button::draw() const {
   if (!base.visible) return;
   Style style = widget_style(base);
-  if (!base.enabled) {
-    style.text_pixel = widget_pixel(base, disabled_rgb);
-    style.text_rgb = disabled_rgb;
-    style.has_rgb = true;
-  }
+  if (!base.enabled) use_text_colour(base, style, disabled_rgb);
   // a held button shows the shade colour
   if (pressed == 1) {
     std::swap(style.fill_pixel, style.shade_pixel);

@@ -112,11 +112,7 @@ std::vector<std::string> Label::layout_lines(const Style& style) const {
 void Label::draw() const {
   if (!base.visible) return;
   Style style = widget_style(base);
-  if (!base.enabled) {
-    style.text_pixel = widget_pixel(base, disabled_rgb);
-    style.text_rgb = disabled_rgb;
-    style.has_rgb = true;
-  }
+  if (!base.enabled) use_text_colour(base, style, disabled_rgb);
 
   // lay out into the reused buffers
   processed_text(*this, scratch.processed);

@@ -39,3 +39,9 @@ unsigned long widget_pixel(const Widget& widget, const Rgb& colour) {
   if (!widget.styles) return alloc_rgb(widget.display, widget.screen, colour);
   return alloc_rgb(widget.styles->display, widget.styles->screen, colour);
 }
+
+void use_text_colour(const Widget& widget, Style& style, const Rgb& colour) {
+  style.text_pixel = widget_pixel(widget, colour);
+  style.text_rgb = colour;
+  style.has_rgb = true;
+}

@@ -43,3 +43,5 @@ int measure(const Style& style, const std::string& s);
 Style widget_style(const Widget& widget);
 // Pixel of a widget colour, allocated on the display and screen of the widget's table.
 unsigned long widget_pixel(const Widget& widget, const Rgb& colour);
+// The style copy's text colour replaced by `colour` (a disabled widget's caption).
+void use_text_colour(const Widget& widget, Style& style, const Rgb& colour);

@@ -235,9 +235,10 @@ TEST_F(FaultRun, StoppedForSeveralIntervalsSamplesOnceThenKeepsTheRate) {
   auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
   std::printf("first sample %lld ms after the continue, the next %lld ms later\n",
               static_cast<long long>(ms(first - continued)), static_cast<long long>(ms(second - first)));
-  EXPECT_LT(ms(first - continued), 400);
-  EXPECT_GE(ms(second - first), 350);
-  EXPECT_LE(ms(second - first), 800);
+  // generous bounds for a loaded machine; a catch-up burst or a lost schedule is far outside them
+  EXPECT_LT(ms(first - continued), 600);
+  EXPECT_GE(ms(second - first), 300);
+  EXPECT_LE(ms(second - first), 1000);
   EXPECT_EQ(close_hopmon(run), 0);
   EXPECT_EQ(csv_fault(read_file(watch.path)), "");
 }

@@ -97,7 +97,7 @@ struct Hostile : testing::Test {
     ASSERT_TRUE(click_at(run, 675, 562));
     ASSERT_TRUE(wait_for_output(run, "example: ok", examples + 1));
     ASSERT_TRUE(click_at(run, 360, 562));
-    std::vector<std::string> erase = {"key", "--window", w, "End"};
+    std::vector<std::string> erase = {"key", "--window", w, "--delay", "0", "End"};
     for (int i = 0; i < 25; ++i) erase.push_back("BackSpace");
     ASSERT_TRUE(xdo(erase));
   }

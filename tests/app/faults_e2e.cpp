@@ -75,7 +75,11 @@ TEST_F(FaultRun, XServerKilledEndsTheProgramPromptlyWithoutSpinning) {
   const Case cases[] = {{"main thread only", false}, {"with the logging worker", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Xvfb server;
+    struct OwnServer {
+      Xvfb server;
+      ~OwnServer() { stop_xvfb(server); }
+    } own;
+    Xvfb& server = own.server;
     ASSERT_TRUE(start_xvfb(server));
     HopmonRun one;
     Launch launch;
@@ -115,7 +119,7 @@ TEST_F(FaultRun, XServerKilledEndsTheProgramPromptlyWithoutSpinning) {
   }
 }
 
-// Waits for `run`'s trigger, then sends SIGTERM after `delay`; the moment is drawn at random.
+// When one run gets its SIGTERM, drawn at random.
 struct SigtermMoment {
   bool before_window;  // from the log file's appearance, else from the first report
   int delay_ms;

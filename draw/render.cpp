@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "draw/raster.h"
-#include "draw/xerror.h"
+#include "shell/xerror.h"
 #include "shell/theme.h"
 
 namespace {

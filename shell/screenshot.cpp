@@ -2,43 +2,16 @@
 #include "shell/screenshot.h"
 
 #include <X11/Xutil.h>
-#include <atomic>
 #include <unistd.h>
 #include <vector>
 
 #include "shell/png.h"
+#include "shell/xerror.h"
 
 namespace {
 
 constexpr int capture_attempts = 3;
 constexpr useconds_t settle_pause_us = 300000;
-
-// A request that may legitimately fail (a window not viewable or reaching past the screen
-// edge gives BadMatch) must not end the process through Xlib's default handler. The trap lives
-// here rather than in the drawing engine because the shell builds without it.
-struct CaptureTrap {
-  XErrorHandler previous = nullptr;
-  std::atomic<bool> error_seen{false};
-};
-
-CaptureTrap capture_trap;
-
-int record_capture_error(Display*, XErrorEvent*) {
-  capture_trap.error_seen = true;
-  return 0;
-}
-
-void begin_trap() {
-  capture_trap.error_seen = false;
-  capture_trap.previous = XSetErrorHandler(record_capture_error);
-}
-
-bool end_trap() {
-  // the trapped requests are round trips, so their errors have been handled already
-  XSetErrorHandler(capture_trap.previous);
-  capture_trap.previous = nullptr;
-  return capture_trap.error_seen;
-}
 
 int lowest_bit(unsigned long mask) {
   int shift = 0;
@@ -86,9 +59,9 @@ void pixel_to_rgb(unsigned long pixel, unsigned long red_mask, unsigned long gre
 bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,
                         std::string& error) {
   XWindowAttributes attributes;
-  begin_trap();
+  begin_x_error_trap(display);
   Status have_attributes = XGetWindowAttributes(display, window, &attributes);
-  end_trap();
+  end_x_error_trap(display);
   if (have_attributes) {
     width = attributes.width;
     height = attributes.height;
@@ -98,9 +71,9 @@ bool capture_window_png(Display* display, Window window, int width, int height, 
   for (int attempt = 0; attempt < capture_attempts && black; ++attempt) {
     XSync(display, False);
     usleep(settle_pause_us);
-    begin_trap();
+    begin_x_error_trap(display);
     XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    end_trap();
+    end_x_error_trap(display);
     if (!image) {
       error = "XGetImage failed";
       return false;

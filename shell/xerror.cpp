@@ -1,6 +1,6 @@
 // The X error trap around one read-back. Errors of requests made before the trap began are
 // not ours to swallow: they go on to the handler that was in force.
-#include "draw/xerror.h"
+#include "shell/xerror.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <X11/Xutil.h>
 
-#include "draw/xerror.h"
+#include "shell/xerror.h"
 #include "support/xwindow.h"
 
 namespace {

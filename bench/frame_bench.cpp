@@ -1,10 +1,15 @@
 // Cost of the frame redraw that runs on every pointer motion: the warm redraw_frame of the
 // main window on a private Xvfb, unthemed and themed, and a burst of 1,000 motion events over
 // the graph dispatched and redrawn as the event loop does. Counters: heap allocations per frame
-// (operator new calls) and shapes rasterised per frame (0 once warm).
+// (operator new calls), shapes rasterised per frame (0 once warm), client and server CPU per
+// frame from /proc, and the frames of the burst after which more heap was in use than after the
+// frame before. Memory: heap in use and resident set once warm and after 2,000 rounds (250
+// example-data loads of 8 rounds) and 10,000 motions.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "bench/proc_cpu.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
@@ -66,6 +72,18 @@ void prepare(const std::string& theme) {
   opened_theme = theme;
 }
 
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void quiet_example_data() {
+  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
+  (void)saved;
+  show_example_data();
+  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
+}
+
 void report(benchmark::State& state, long frames, long allocated, std::size_t rasterised) {
   state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(frames);
   state.counters["rasterised/frame"] = static_cast<double>(rasterised) / static_cast<double>(frames);
@@ -97,24 +115,71 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
   motion.type = MotionNotify;
   motion.xmotion.display = s.display;
   motion.xmotion.window = s.window;
+  // a first pass over the same points: each read-out text then has its text-width cache entry
+  for (int i = 0; i < 1000; ++i) {
+    motion.xmotion.x = 100 + (i % 800);
+    motion.xmotion.y = 90 + (i % 150);
+    dispatch_input(motion);
+    redraw_frame();
+  }
+  XSync(s.display, False);
   const long allocated_before = allocations.load();
   const std::size_t rasterised_before = shape_rasterise_count();
+  CpuSpan span(shared_xvfb().pid);
   long frames = 0;
+  long growing = 0;
   for (auto _ : state) {
+    std::size_t last = heap_in_use();
     for (int i = 0; i < 1000; ++i) {
       motion.xmotion.x = 100 + (i % 800);
       motion.xmotion.y = 90 + (i % 150);
       dispatch_input(motion);
       redraw_frame();
+      const std::size_t now = heap_in_use();
+      growing += now > last;
+      last = now;
       ++frames;
     }
     XSync(s.display, False);
   }
   report(state, frames, allocations.load() - allocated_before, shape_rasterise_count() - rasterised_before);
+  state.counters["client_us"] = span.client_ns() / static_cast<double>(frames) / 1e3;
+  state.counters["server_us"] = span.server_ns() / static_cast<double>(frames) / 1e3;
+  state.counters["growing_frames"] = static_cast<double>(growing);
 }
 
 void BM_MotionBurstUnthemed(benchmark::State& state) { motion_burst(state, ""); }
 void BM_MotionBurstThemed(benchmark::State& state) { motion_burst(state, "nord"); }
+
+void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
+  prepare("nord");
+  Session& s = session();
+  XEvent motion{};
+  motion.type = MotionNotify;
+  motion.xmotion.display = s.display;
+  motion.xmotion.window = s.window;
+  auto motions = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      motion.xmotion.x = 100 + (i % 800);
+      motion.xmotion.y = 90 + ((i * 7) % 150);
+      dispatch_input(motion);
+      redraw_frame();
+    }
+    XSync(s.display, False);
+  };
+  quiet_example_data();
+  motions(500);
+  const std::size_t heap_warm = heap_in_use();
+  const long rss_warm = process_rss_kib(getpid());
+  for (auto _ : state) {
+    for (int i = 0; i < 250; ++i) quiet_example_data();
+    motions(10000);
+  }
+  state.counters["heap_warm_kib"] = static_cast<double>(heap_warm) / 1024;
+  state.counters["heap_after_kib"] = static_cast<double>(heap_in_use()) / 1024;
+  state.counters["rss_warm_kib"] = static_cast<double>(rss_warm);
+  state.counters["rss_after_kib"] = static_cast<double>(process_rss_kib(getpid()));
+}
 
 }  // namespace
 
@@ -122,5 +187,6 @@ BENCHMARK(BM_RedrawFrameUnthemed)->Unit(benchmark::kMicrosecond)->Repetitions(5)
 BENCHMARK(BM_MotionBurstUnthemed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RedrawFrameThemed)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MotionBurstThemed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -28,17 +28,20 @@ inline std::int64_t process_cpu_ns(pid_t pid) {
   return total;
 }
 
-// VmRSS of /proc/PID/status in KiB; -1 when it cannot be read.
-inline long process_rss_kib(pid_t pid) {
+// A field of /proc/PID/status in KiB ("VmRSS", "RssAnon", "RssFile"); -1 when it cannot be read.
+inline long process_status_kib(pid_t pid, const std::string& field) {
   std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
   if (!file) return -1;
+  const std::string format = field + ": %ld";
   char line[256];
   long kib = -1;
   while (std::fgets(line, sizeof line, file))
-    if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+    if (std::sscanf(line, format.c_str(), &kib) == 1) break;
   std::fclose(file);
   return kib;
 }
+
+inline long process_rss_kib(pid_t pid) { return process_status_kib(pid, "VmRSS"); }
 
 // Client and server CPU over an interval, started at construction.
 struct CpuSpan {

@@ -1,4 +1,4 @@
-// CPU cost of one probe round over 1 and 4 loopback hosts, with a fast fake ping first on
+// CPU cost of one probe round over 1, 4 and 16 loopback hosts, with a fast fake ping first on
 // PATH and with the system's ping: our own CPU and that of the children, per round.
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void probe_round(benchmark::State& state, bool fake) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(probe_round, fake_ping, true)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(probe_round, real_ping, false)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(probe_round, fake_ping, true)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(probe_round, real_ping, false)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

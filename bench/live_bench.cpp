@@ -1,0 +1,148 @@
+// The real hopmon binary on a private Xvfb, themed (nord), with a fast fake ping first on PATH:
+// - idle: CPU per second over 10 s with the watch stopped;
+// - motion burst: 1,000 pointer motions over the graph sent through XTEST (one xdotool run),
+//   hopmon's and the server's CPU per motion (the server's share includes xdotool's requests);
+// - memory: resident set after warm-up and after 2,000 rounds (250 example-data clicks of 8
+//   rounds each) and 10,000 motions, sent in bursts that run ahead of the frames or paced.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/proc_cpu.h"
+#include "support/hopmon.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// button centres and a point over the plot, in window coordinates
+constexpr int stop_x = 535, stop_y = 562;
+constexpr int example_x = 675, example_y = 562;
+
+bool start(HopmonRun& run) {
+  if (!start_hopmon(run, {"--theme", "nord"})) return false;
+  return wait_for_output(run, "HOST    ");
+}
+
+// Waits until hopmon has used no CPU for a quarter of a second: the queue is drained.
+void wait_settled(pid_t pid) {
+  std::int64_t last = process_cpu_ns(pid);
+  for (int quiet = 0; quiet < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::int64_t now = process_cpu_ns(pid);
+    quiet = now - last < 100000 ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
+// `count` motions over the plot in one xdotool run, each to a new point.
+bool move_over_graph(const HopmonRun& run, int count, int phase = 0) {
+  std::vector<std::string> args;
+  const std::string window = std::to_string(run.window);
+  for (int i = 0; i < count; ++i) {
+    const int k = i + phase;
+    args.insert(args.end(), {"mousemove", "--window", window, std::to_string(100 + k % 800),
+                             std::to_string(90 + (k * 7) % 150)});
+  }
+  return xdo(args);
+}
+
+bool click_example(const HopmonRun& run, int times) {
+  std::vector<std::string> args;
+  const std::string window = std::to_string(run.window);
+  for (int i = 0; i < times; ++i)
+    args.insert(args.end(), {"mousemove", "--window", window, std::to_string(example_x), std::to_string(example_y),
+                             "click", "1"});
+  return xdo(args);
+}
+
+void BM_IdleWatchStopped(benchmark::State& state) {
+  HopmonRun run;
+  if (!start(run) || !click_at(run, stop_x, stop_y)) {
+    state.SkipWithError("hopmon did not start");
+    return;
+  }
+  wait_settled(run.child.pid);
+  double per_second = 0;
+  for (auto _ : state) {
+    const std::int64_t before = process_cpu_ns(run.child.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    per_second = static_cast<double>(process_cpu_ns(run.child.pid) - before) / 10.0;
+  }
+  state.counters["cpu_us_per_s"] = per_second / 1e3;
+  close_hopmon(run);
+}
+
+void BM_MotionBurstLive(benchmark::State& state) {
+  HopmonRun run;
+  if (!start(run) || !click_at(run, example_x, example_y)) {
+    state.SkipWithError("hopmon did not start");
+    return;
+  }
+  const pid_t server = shared_xvfb().pid;
+  move_over_graph(run, 100);
+  wait_settled(run.child.pid);
+  double client = 0, server_cpu = 0;
+  for (auto _ : state) {
+    const std::int64_t c0 = process_cpu_ns(run.child.pid), s0 = process_cpu_ns(server);
+    move_over_graph(run, 1000, 100);
+    wait_settled(run.child.pid);
+    client = static_cast<double>(process_cpu_ns(run.child.pid) - c0);
+    server_cpu = static_cast<double>(process_cpu_ns(server) - s0);
+  }
+  state.counters["hopmon_us_per_motion"] = client / 1000 / 1e3;
+  state.counters["server_us_per_motion"] = server_cpu / 1000 / 1e3;
+  close_hopmon(run);
+}
+
+void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
+  HopmonRun run;
+  if (!start(run)) {
+    state.SkipWithError("hopmon did not start");
+    return;
+  }
+  const pid_t pid = run.child.pid;
+  // warm-up: example data, some motion over the graph, the table and the buttons
+  click_example(run, 2);
+  move_over_graph(run, 500);
+  wait_for_output(run, "example: ok", 2);
+  wait_settled(pid);
+  const long warm = process_rss_kib(pid);
+  const long warm_anon = process_status_kib(pid, "RssAnon");
+  long after = warm, after_rounds = warm, after_anon = warm_anon;
+  for (auto _ : state) {
+    click_example(run, 250);
+    wait_for_output(run, "example: ok", 252, 120000);
+    wait_settled(pid);
+    after_rounds = process_rss_kib(pid);
+    // paced: each hundred motions drawn before the next are sent, so Xlib's event queue stays
+    // short; unpaced: xdotool runs ahead and the queue holds the backlog
+    const bool paced = state.range(0) != 0;
+    const int chain = paced ? 100 : 1000;
+    for (int i = 0; i < 10000 / chain; ++i) {
+      move_over_graph(run, chain, chain * i);
+      if (paced) wait_settled(pid);
+    }
+    wait_settled(pid);
+    after = process_rss_kib(pid);
+    after_anon = process_status_kib(pid, "RssAnon");
+  }
+  state.counters["rss_warm_kib"] = static_cast<double>(warm);
+  state.counters["rss_after_rounds_kib"] = static_cast<double>(after_rounds);
+  state.counters["rss_after_kib"] = static_cast<double>(after);
+  state.counters["anon_warm_kib"] = static_cast<double>(warm_anon);
+  state.counters["anon_after_kib"] = static_cast<double>(after_anon);
+  state.counters["growth_pct"] = 100.0 * static_cast<double>(after - warm) / static_cast<double>(warm);
+  close_hopmon(run);
+}
+
+}  // namespace
+
+BENCHMARK(BM_IdleWatchStopped)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MotionBurstLive)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Arg(0)->Arg(1)->ArgName("paced")->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

@@ -10,26 +10,29 @@ namespace {
 
 std::mutex the_log_mutex;
 
-// The first line without its trailing "\r" and "\n"; false when nothing could be read.
-bool read_first_line(const std::string& path, std::string& line) {
-  std::FILE* in = std::fopen(path.c_str(), "r");
-  if (!in) return false;
-  char buffer[4096];
-  bool got = std::fgets(buffer, sizeof buffer, in) != nullptr;
-  std::fclose(in);
-  if (!got) return false;
-  line = buffer;
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  return true;
-}
+// What the header check reads of an existing file: its first line without the trailing "\r" and
+// "\n" (false when nothing could be read), and whether the file's last byte is not a line break,
+// so that a new record would run on from it. One open only: a FIFO must not be opened twice.
+struct ExistingLog {
+  bool has_line = false;
+  std::string first_line;
+  bool ends_mid_line = false;
+};
 
-// True when the last byte is not a line break, so that a record would run on from it.
-bool ends_mid_line(const std::string& path) {
+ExistingLog read_existing(const std::string& path) {
+  ExistingLog existing;
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return false;
-  const bool mid_line = std::fseek(in, -1, SEEK_END) == 0 && std::fgetc(in) != '\n';
+  if (!in) return existing;
+  char buffer[4096];
+  existing.has_line = std::fgets(buffer, sizeof buffer, in) != nullptr;
+  if (existing.has_line) {
+    existing.first_line = buffer;
+    std::string& line = existing.first_line;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    existing.ends_mid_line = std::fseek(in, -1, SEEK_END) == 0 && std::fgetc(in) != '\n';
+  }
   std::fclose(in);
-  return mid_line;
+  return existing;
 }
 
 void finish_log(CsvLog& log) {
@@ -63,15 +66,15 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
   log.fields = fields;
   make_parent_dirs(path);
   std::string header = expected_header(log);
-  std::string line;
-  bool has_header = read_first_line(path, line);
-  if (has_header && line != header) {
-    error = "logging file " + path + " exists with different header '" + line + "', expected '" +
-            header + "'; refusing to append/truncate";
+  const ExistingLog existing = read_existing(path);
+  const bool has_header = existing.has_line;
+  if (has_header && existing.first_line != header) {
+    error = "logging file " + path + " exists with different header '" + existing.first_line +
+            "', expected '" + header + "'; refusing to append/truncate";
     return false;
   }
   // a header or record cut short at the end would swallow the first new record
-  const bool mid_line = has_header && ends_mid_line(path);
+  const bool mid_line = existing.ends_mid_line;
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (!file) {
     error = "cannot open logging file " + path + ": " + std::strerror(errno);

@@ -225,12 +225,13 @@ TEST_F(Soak, ThousandsOfRoundsKeepMemoryDescriptorsAndChildrenFlat) {
     }
   };
 
-  for (int i = 0; i < 10 && !HasFatalFailure(); ++i) one_cycle();
+  // warm-up: the caches and the allocator settle in the first few hundred rounds
+  for (int i = 0; i < 30 && !HasFatalFailure(); ++i) one_cycle();
   ASSERT_FALSE(HasFatalFailure());
   const Figures warm = quiet_figures();
   const int warm_rounds = out.tables;
   std::string rss_series = std::to_string(warm.rss_kib);
-  while (out.tables < wanted_rounds && !HasFatalFailure()) {
+  while (out.tables < warm_rounds + wanted_rounds && !HasFatalFailure()) {
     one_cycle();
     if (cycle % 20 == 0) rss_series += " " + std::to_string(resident_kib(run.child.pid));
   }
@@ -246,7 +247,9 @@ TEST_F(Soak, ThousandsOfRoundsKeepMemoryDescriptorsAndChildrenFlat) {
               end.descriptors, warm.children, end.children, warm.zombies, end.zombies);
 
   ASSERT_GT(warm.rss_kib, 0);
-  // the text and shape caches may fill up to their bounds meanwhile: 10% or 2 MiB, the larger
+  // 2 MiB, or 10% when that is more: the sanitizer's allocator keeps growing its own books by
+  // about 1 MiB over these rounds (a plain build stays flat within 20 KiB over 7000 rounds),
+  // while a leak of 1 KiB per round would already pass the mark
   const long tolerance_kib = std::max(2048L, warm.rss_kib / 10);
   EXPECT_LE(end.rss_kib, warm.rss_kib + tolerance_kib);
   EXPECT_LE(end.descriptors, warm.descriptors);

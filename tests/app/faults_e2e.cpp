@@ -9,6 +9,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +175,11 @@ TEST_F(FaultRun, SigtermWhileTheLogIsBeingOpenedIsNotLost) {
   kill_child(run.child, SIGTERM);
   const std::string header_line = csv_header + "\n";
   EXPECT_EQ(write(writer, header_line.data(), header_line.size()), static_cast<ssize_t>(header_line.size()));
+  // our reader must not take the header from the program
+  EXPECT_TRUE(wait_until(milliseconds(20000), [&] {
+    int pending = -1;
+    return (ioctl(writer, FIONREAD, &pending) == 0 && pending == 0) || !child_running(run.child);
+  }));
   close(writer);
   // the reader that the program's append-open waits for; it also collects the records
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -75,7 +75,8 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
   }
   // a header or record cut short at the end would swallow the first new record
   const bool mid_line = existing.ends_mid_line;
-  std::FILE* file = std::fopen(path.c_str(), "a");
+  // close-on-exec ("e"): no probe child inherits the log
+  std::FILE* file = std::fopen(path.c_str(), "ae");
   if (!file) {
     error = "cannot open logging file " + path + ": " + std::strerror(errno);
     return false;

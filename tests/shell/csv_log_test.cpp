@@ -1,6 +1,7 @@
 #include "shell/csv_log.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <regex>
 #include <sys/stat.h>
 
@@ -109,6 +110,14 @@ TEST(OpenLog, ReportsAFileThatCannotBeOpened) {
   EXPECT_FALSE(open_log(log, path, "hopmon", fields, error));
   EXPECT_EQ(error, "cannot open logging file " + path + ": Not a directory");
   EXPECT_EQ(log.file, nullptr);
+}
+
+TEST(OpenLog, ProbeChildrenDoNotInheritTheFile) {
+  const std::string path = make_temp_dir("csvexec") + "/log.csv";
+  CsvLog log;
+  std::string error;
+  ASSERT_TRUE(open_log(log, path, "hopmon", fields, error)) << error;
+  EXPECT_TRUE(fcntl(fileno(log.file), F_GETFD) & FD_CLOEXEC);
 }
 
 TEST(OpenLog, CreatesMissingDirectoriesLevelByLevel) {

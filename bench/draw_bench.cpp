@@ -4,30 +4,15 @@
 
 #include <X11/Xlib.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "bench/alloc_count.h"
 #include "draw/colour.h"
 #include "draw/font.h"
 #include "draw/raster.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
-
-// operator new calls, to show that a warm draw allocates nothing of the program's own
-static std::atomic<long> allocations{0};
-
-// the replacements pair malloc with free, which GCC cannot see through once inlined
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -109,14 +94,14 @@ void render_warm(benchmark::State& state, int x0, int y0, int x1, int y1, int ra
   auto draw = [&] { return render_shape(t.display, t.window, t.gc, x0, y0, x1, y1, radius, top, bottom, border, shadow); };
   draw();  // rasterised and cached once
   const std::size_t rasterised = shape_rasterise_count();
-  const long allocations_before = allocations.load();
+  const long allocations_before = allocation_count();
   for (auto _ : state) {
     clear_composited_areas(t.display, t.window);
     benchmark::DoNotOptimize(draw());
   }
   XSync(t.display, False);
   state.counters["allocs/iter"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - allocations_before),
+      benchmark::Counter(static_cast<double>(allocation_count() - allocations_before),
                          benchmark::Counter::kAvgIterations);
   if (shape_rasterise_count() != rasterised) state.SkipWithError("warm draw rasterised again");
 }

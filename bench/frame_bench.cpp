@@ -11,10 +11,8 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "app/actions.h"
@@ -22,55 +20,14 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "bench/alloc_count.h"
+#include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
 
-static std::atomic<long> allocations{0};
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
-
-std::string opened_theme = "?";
-
-// Opens a fresh main window in the given look (empty: unthemed) with the example data shown.
-void prepare(const std::string& theme) {
-  if (opened_theme == theme) return;
-  shared_xvfb();
-  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
-  reset_rounded_look();
-  set_current_theme(row);
-  apply_theme_style(row);
-  session() = Session{};
-  session().options.theme = row;
-  if (open_main_window() != 0) std::abort();
-  build_main_window();
-  Session& s = session();
-  XWindowAttributes a;
-  do {
-    XSync(s.display, False);
-    XGetWindowAttributes(s.display, s.window, &a);
-  } while (a.map_state != IsViewable);
-  // the actions report on standard output; keep the benchmark's own output readable
-  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-  (void)saved;
-  show_example_data();
-  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
-  main_window().graph->handle_motion(400, 150);
-  for (int i = 0; i < 3; ++i) redraw_frame();
-  XSync(s.display, False);
-  opened_theme = theme;
-}
 
 std::size_t heap_in_use() {
   const struct mallinfo2 info = mallinfo2();
@@ -90,9 +47,9 @@ void report(benchmark::State& state, long frames, long allocated, std::size_t ra
 }
 
 void redraw(benchmark::State& state, const std::string& theme) {
-  prepare(theme);
+  open_bench_window(theme);
   Session& s = session();
-  const long allocated_before = allocations.load();
+  const long allocated_before = allocation_count();
   const std::size_t rasterised_before = shape_rasterise_count();
   long frames = 0;
   for (auto _ : state) {
@@ -101,7 +58,7 @@ void redraw(benchmark::State& state, const std::string& theme) {
     XSync(s.display, False);
     ++frames;
   }
-  report(state, frames, allocations.load() - allocated_before, shape_rasterise_count() - rasterised_before);
+  report(state, frames, allocation_count() - allocated_before, shape_rasterise_count() - rasterised_before);
 }
 
 void BM_RedrawFrameUnthemed(benchmark::State& state) { redraw(state, ""); }
@@ -109,7 +66,7 @@ void BM_RedrawFrameThemed(benchmark::State& state) { redraw(state, "nord"); }
 
 // 1,000 motions over the plot, each dispatched and followed by a redraw, as the event loop does.
 void motion_burst(benchmark::State& state, const std::string& theme) {
-  prepare(theme);
+  open_bench_window(theme);
   Session& s = session();
   XEvent motion{};
   motion.type = MotionNotify;
@@ -123,7 +80,7 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
     redraw_frame();
   }
   XSync(s.display, False);
-  const long allocated_before = allocations.load();
+  const long allocated_before = allocation_count();
   const std::size_t rasterised_before = shape_rasterise_count();
   CpuSpan span(shared_xvfb().pid);
   long frames = 0;
@@ -142,7 +99,7 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
     }
     XSync(s.display, False);
   }
-  report(state, frames, allocations.load() - allocated_before, shape_rasterise_count() - rasterised_before);
+  report(state, frames, allocation_count() - allocated_before, shape_rasterise_count() - rasterised_before);
   state.counters["client_us"] = span.client_ns() / static_cast<double>(frames) / 1e3;
   state.counters["server_us"] = span.server_ns() / static_cast<double>(frames) / 1e3;
   state.counters["growing_frames"] = static_cast<double>(growing);
@@ -152,7 +109,7 @@ void BM_MotionBurstUnthemed(benchmark::State& state) { motion_burst(state, ""); 
 void BM_MotionBurstThemed(benchmark::State& state) { motion_burst(state, "nord"); }
 
 void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
-  prepare("nord");
+  open_bench_window("nord");
   Session& s = session();
   XEvent motion{};
   motion.type = MotionNotify;

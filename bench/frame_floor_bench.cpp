@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
 #include "draw/backbuffer.h"
 #include "shell/theme.h"
@@ -45,14 +46,6 @@ const ShapeRect frame_shapes[] = {
 };
 
 double floor_total_ns = 0;
-
-void wait_viewable(Display* display, Window window) {
-  XWindowAttributes a;
-  do {
-    XSync(display, False);
-    XGetWindowAttributes(display, window, &a);
-  } while (a.map_state != IsViewable);
-}
 
 void report(benchmark::State& state, const CpuSpan& span, long frames) {
   const double client = span.client_ns() / static_cast<double>(frames);
@@ -135,37 +128,8 @@ void BM_FloorFrame(benchmark::State& state) {
   XCloseDisplay(f.display);
 }
 
-std::string opened_theme = "?";
-
-// A fresh main window in the given look (empty: unthemed), example data shown, exposed once so
-// that every frame ends with the retained mode's snapshot, and warm.
-void prepare(const std::string& theme) {
-  if (opened_theme == theme) return;
-  shared_xvfb();
-  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
-  reset_rounded_look();
-  set_current_theme(row);
-  apply_theme_style(row);
-  session() = Session{};
-  session().options.theme = row;
-  reset_back_buffer();
-  if (open_main_window() != 0) std::abort();
-  build_main_window();
-  Session& s = session();
-  wait_viewable(s.display, s.window);
-  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-  (void)saved;
-  show_example_data();
-  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
-  main_window().graph->handle_motion(400, 150);
-  restore_exposed(s.display, s.window, 0, 0, window_width, window_height);
-  for (int i = 0; i < 3; ++i) redraw_frame();
-  XSync(s.display, False);
-  opened_theme = theme;
-}
-
 void hopmon_frame(benchmark::State& state, const std::string& theme) {
-  prepare(theme);
+  open_bench_window(theme);
   Session& s = session();
   CpuSpan span(shared_xvfb().pid);
   long frames = 0;

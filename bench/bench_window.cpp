@@ -1,0 +1,52 @@
+#include "bench/bench_window.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/actions.h"
+#include "app/main_window.h"
+#include "app/session.h"
+#include "app/startup.h"
+#include "draw/backbuffer.h"
+#include "shell/theme.h"
+#include "support/xvfb.h"
+
+namespace {
+std::string opened_theme = "?";
+}
+
+void wait_viewable(Display* display, Window window) {
+  XWindowAttributes a;
+  do {
+    XSync(display, False);
+    XGetWindowAttributes(display, window, &a);
+  } while (a.map_state != IsViewable);
+}
+
+void open_bench_window(const std::string& theme) {
+  if (opened_theme == theme) return;
+  shared_xvfb();
+  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
+  reset_rounded_look();
+  set_current_theme(row);
+  apply_theme_style(row);
+  session() = Session{};
+  session().options.theme = row;
+  reset_back_buffer();
+  if (open_main_window() != 0) std::abort();
+  build_main_window();
+  Session& s = session();
+  wait_viewable(s.display, s.window);
+  // the actions report on standard output; keep the benchmark's own output readable
+  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
+  (void)saved;
+  show_example_data();
+  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
+  main_window().graph->handle_motion(400, 150);
+  XWindowAttributes a;
+  XGetWindowAttributes(s.display, s.window, &a);
+  restore_exposed(s.display, s.window, 0, 0, a.width, a.height);
+  for (int i = 0; i < 3; ++i) redraw_frame();
+  XSync(s.display, False);
+  opened_theme = theme;
+}

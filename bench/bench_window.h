@@ -1,0 +1,11 @@
+// hopmon's main window opened in-process on the benchmark's private Xvfb.
+#pragma once
+#include <X11/Xlib.h>
+#include <string>
+
+void wait_viewable(Display* display, Window window);
+
+// A fresh main window in the given look (empty: unthemed) with the example data shown and the
+// crosshair over the graph, exposed once (so that every frame ends with the retained mode's
+// snapshot) and warm. Does nothing when that look is open already.
+void open_bench_window(const std::string& theme);

@@ -104,19 +104,29 @@ int text_width(XFontStruct* font, const std::string& text) {
 }
 
 std::string fit_text(const Style& style, const std::string& text, int max_width) {
-  if (max_width <= 0) return std::string();
-  if (text_width(style.font, text) <= max_width) return text;
+  std::string fitted;
+  fit_text_into(style, text, max_width, fitted);
+  return fitted;
+}
 
+void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted) {
+  fitted.clear();
+  if (max_width <= 0) return;
+  if (text_width(style.font, text) <= max_width) {
+    fitted = text;
+    return;
+  }
   std::size_t keep = text.size();
   if (max_width < text_width(style.font, "...", 3)) {
     while (keep > 0 && measure(style.font, text, keep) > max_width) --keep;
-    return text.substr(0, keep);
+    fitted.assign(text, 0, keep);
+    return;
   }
   // measure "prefix..." in one buffer, dropping the byte before the ellipsis each time
-  std::string candidate = text + "...";
-  while (keep > 0 && measure(style.font, candidate, keep + 3) > max_width) candidate.erase(--keep, 1);
-  candidate.resize(keep + 3);
-  return candidate;
+  fitted = text;
+  fitted += "...";
+  while (keep > 0 && measure(style.font, fitted, keep + 3) > max_width) fitted.erase(--keep, 1);
+  fitted.resize(keep + 3);
 }
 
 int text_inset(int font_height) {
@@ -131,7 +141,9 @@ void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style&
   const int w = x1 - x0;
   const int h = y1 - y0;
   const int inset = rounded_active() ? text_inset(font_height(style)) : 2;
-  const std::string fitted = fit_text(style, text, w - 2 * inset);
+  // one buffer for every caption of every frame (drawing is main-thread only)
+  static std::string fitted;
+  fit_text_into(style, text, w - 2 * inset, fitted);
   if (fitted.empty()) return;
 
   XSetFont(display, gc, style.font->fid);

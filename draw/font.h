@@ -16,6 +16,7 @@ int text_width(XFontStruct* font, const char* text, int length);
 int text_width(XFontStruct* font, const std::string& text);
 
 std::string fit_text(const Style& style, const std::string& text, int max_width);
+void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted);
 int text_inset(int font_height);
 void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
                         int x1, int y1, const std::string& text);

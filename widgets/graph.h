@@ -65,6 +65,7 @@ struct Graph {
   std::vector<XPoint> line_points;
   std::vector<double> tick_values;
   std::string text_buffer;
+  std::string readout_buffer;
 
   // Construction: theme colours and the demo data
   Graph(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y, int width,
@@ -92,6 +93,7 @@ struct Graph {
   int label_stride() const;
   int hover_sample() const;  // the sample under the pointer, -1 for none
   std::string readout_text(double lo, double hi) const;
+  void readout_text_into(std::string& text, double lo, double hi) const;  // reuses text's storage
 
   // Drawing
   void draw();

@@ -145,26 +145,40 @@ int Graph::hover_sample() const {
 }
 
 std::string Graph::readout_text(double lo, double hi) const {
-  const int r = hover_sample();
   std::string text;
-  if (r >= 0 && r < static_cast<int>(x_labels.size())) text = x_labels[r];
+  readout_text_into(text, lo, hi);
+  return text;
+}
+
+void Graph::readout_text_into(std::string& text, double lo, double hi) const {
+  const int r = hover_sample();
+  text.clear();
+  if (r >= 0 && r < static_cast<int>(x_labels.size())) text += x_labels[r];
   const int height = plot_area().height;
   const double fraction = height > 0 ? static_cast<double>(hover_y - base.y0 - 6) / height : 0.0;
   text += "  v=";
   text += format_value(hi - fraction * (hi - lo));
-  if (r < 0) return text;
+  if (r < 0) return;
   for (const Series& s : series_list) {
     if (s.kind == 0) {
       if (r >= static_cast<int>(s.values.size())) continue;
-      text += "  " + s.name + " " + format_value(s.values[r]);
+      text += "  ";
+      text += s.name;
+      text += " ";
+      text += format_value(s.values[r]);
     } else {
       if (r >= static_cast<int>(s.candles.size())) continue;
       const Candle& c = s.candles[r];
-      text += "  O " + format_value(c.open) + " H " + format_value(c.high) + " L " + format_value(c.low) +
-              " C " + format_value(c.close);
+      text += "  O ";
+      text += format_value(c.open);
+      text += " H ";
+      text += format_value(c.high);
+      text += " L ";
+      text += format_value(c.low);
+      text += " C ";
+      text += format_value(c.close);
     }
   }
-  return text;
 }
 
 // ---- drawing
@@ -242,7 +256,7 @@ void draw_legend(Graph& graph, const Frame& frame) {
   }
 }
 
-void draw_crosshair(const Graph& graph, const Frame& frame) {
+void draw_crosshair(Graph& graph, const Frame& frame) {
   Display* display = graph.base.display;
   const Drawable drawable = graph.base.drawable;
   GC gc = graph.base.gc;
@@ -256,7 +270,8 @@ void draw_crosshair(const Graph& graph, const Frame& frame) {
   set_line_style(display, gc, LineSolid);
 
   // the read-out box right of the pointer, kept inside the plot
-  const std::string text = graph.readout_text(frame.scale.lo, frame.scale.hi);
+  std::string& text = graph.readout_buffer;
+  graph.readout_text_into(text, frame.scale.lo, frame.scale.hi);
   const int width = measure(frame.style, text);
   const int box_x = clamp_coord(std::min(x + 12.0, static_cast<double>(frame.right) - width - 10));
   const int box_y = graph.base.y0 + 12;

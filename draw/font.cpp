@@ -130,9 +130,7 @@ void fit_text_into(const Style& style, const std::string& text, int max_width, s
 }
 
 int text_inset(int font_height) {
-  const RoundedLook& look = rounded_look();
-  const int size = std::min(std::max(look.base_size, font_height), 40);
-  return std::max(2, static_cast<int>(std::lround(size * look.inset_factor)));
+  return std::max(2, static_cast<int>(std::lround(rounded_base(font_height) * rounded_look().inset_factor)));
 }
 
 void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,

@@ -59,15 +59,12 @@ void draw_framed(Display* display, Drawable drawable, GC gc, const Style& style,
 
 int corner_radius(int w, int h, int font_height) {
   const RoundedLook& look = rounded_look();
-  const int base = std::min(std::max(look.base_size, font_height), 40);
   const double factor = (h > 89 || w > 299) ? look.large_corner_factor : look.small_corner_factor;
-  return limit_radius(round_int(base * factor), w, h);
+  return limit_radius(round_int(rounded_base(font_height) * factor), w, h);
 }
 
 int button_radius(int w, int h, int font_height) {
-  const RoundedLook& look = rounded_look();
-  const int base = std::min(std::max(look.base_size, font_height), 40);
-  return limit_radius(round_int(base * look.small_corner_factor), w, h);
+  return limit_radius(round_int(rounded_base(font_height) * rounded_look().small_corner_factor), w, h);
 }
 
 bool hit_rounded(int px, int py, int x0, int y0, int x1, int y1, int radius) {

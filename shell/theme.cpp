@@ -1,6 +1,7 @@
 // The suite's built-in colour themes, the chosen one, and the rounded look it switches on.
 #include "shell/theme.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,6 +134,8 @@ void set_current_theme(const Theme* theme) { chosen_theme = theme; }
 // The rounded look
 
 const RoundedLook& rounded_look() { return look; }
+
+int rounded_base(int font_height) { return std::min(std::max(look.base_size, font_height), 40); }
 
 void apply_theme_style(const Theme* theme) {
   if (!theme || rounded_vetoed()) return;

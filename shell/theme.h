@@ -42,6 +42,8 @@ struct RoundedLook {
 };
 
 const RoundedLook& rounded_look();
+// The size corners and insets scale from: the base size, or a taller font, at most 40.
+int rounded_base(int font_height);
 void apply_theme_style(const Theme* theme);  // no-op for none or PANELKIT_ROUNDED "0"/"off"
 bool rounded_active();                       // enabled and PANELKIT_ROUNDED not "0"/"off" now
 void reset_rounded_look();                   // back to the initial values (tests)

@@ -64,8 +64,7 @@ void scroll_in(TextEntry& entry, const Style& style) {
 
 int entry_padding() {
   if (!rounded_active()) return 8;
-  const RoundedLook& look = rounded_look();
-  return static_cast<int>(std::lround(std::min(std::max(look.base_size, 0), 40) * look.inset_factor));
+  return static_cast<int>(std::lround(rounded_base(0) * rounded_look().inset_factor));
 }
 
 TextEntry::TextEntry(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "support/launch.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
 
@@ -14,22 +15,12 @@ const char* const fast_ping_body =
 
 bool start_hopmon(HopmonRun& run, const std::vector<std::string>& args, const std::vector<std::string>& env,
                   const std::string& ping_body, bool wait_for_window) {
-  const Xvfb& server = shared_xvfb();
-  run.dir = make_temp_dir("e2e");
-  std::vector<std::string> full_env = env;
-  bool has_path = false;
-  for (const std::string& e : env) has_path = has_path || e.rfind("PATH=", 0) == 0;
-  if (!has_path) full_env.push_back("PATH=" + install_fake_ping(run.dir, ping_body));
-  full_env.push_back("DISPLAY=" + server.name);
-  full_env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  std::vector<std::string> argv = {HOPMON_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  if (!spawn_child(run.child, argv, full_env, run.dir)) return false;
-  if (!run.display) run.display = XOpenDisplay(server.name.c_str());
-  if (!run.display) return false;
-  if (!wait_for_window) return true;
-  run.window = find_window_by_name(run.display, "hopmon - tool_frames", std::chrono::seconds(20));
-  return run.window != 0;
+  Launch launch;
+  launch.args = args;
+  launch.env = env;
+  launch.ping_body = ping_body;
+  launch.wait_for_window = wait_for_window;
+  return start_hopmon_with(run, launch);
 }
 
 void send_close_request(Display* display, Window window) {

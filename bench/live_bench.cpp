@@ -3,7 +3,9 @@
 // - motion burst: 1,000 pointer motions over the graph sent through XTEST (one xdotool run),
 //   hopmon's and the server's CPU per motion (the server's share includes xdotool's requests);
 // - memory: resident set after warm-up and after 2,000 rounds (250 example-data clicks of 8
-//   rounds each) and 10,000 motions, sent in bursts that run ahead of the frames or paced.
+//   rounds each) and 10,000 motions, sent in bursts that run ahead of the frames (mode 0) or
+//   paced to them (mode 1); mode 2 runs ahead as well, after a warm-up that held one backlog of
+//   the same size, which shows whether the growth of mode 0 is a high-water mark or a leak.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,6 +50,11 @@ bool move_over_graph(const HopmonRun& run, int count, int phase = 0) {
                              std::to_string(90 + (k * 7) % 150)});
   }
   return xdo(args);
+}
+
+// Motions sent ahead of the frames: every 1,000 in one xdotool run, without waiting for hopmon.
+void motion_backlog(const HopmonRun& run, int count) {
+  for (int i = 0; i < count / 1000; ++i) move_over_graph(run, 1000, 1000 * i);
 }
 
 bool click_example(const HopmonRun& run, int times) {
@@ -108,6 +115,7 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
   // warm-up: example data, some motion over the graph, the table and the buttons
   click_example(run, 2);
   move_over_graph(run, 500);
+  if (state.range(0) == 2) motion_backlog(run, 10000);
   wait_for_output(run, "example: ok", 2);
   wait_settled(pid);
   const long warm = process_rss_kib(pid);
@@ -119,12 +127,14 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
     wait_settled(pid);
     after_rounds = process_rss_kib(pid);
     // paced: each hundred motions drawn before the next are sent, so Xlib's event queue stays
-    // short; unpaced: xdotool runs ahead and the queue holds the backlog
-    const bool paced = state.range(0) != 0;
-    const int chain = paced ? 100 : 1000;
-    for (int i = 0; i < 10000 / chain; ++i) {
-      move_over_graph(run, chain, chain * i);
-      if (paced) wait_settled(pid);
+    // short; otherwise xdotool runs ahead and the queue holds the backlog
+    if (state.range(0) == 1) {
+      for (int i = 0; i < 100; ++i) {
+        move_over_graph(run, 100, 100 * i);
+        wait_settled(pid);
+      }
+    } else {
+      motion_backlog(run, 10000);
     }
     wait_settled(pid);
     after = process_rss_kib(pid);
@@ -143,6 +153,6 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
 
 BENCHMARK(BM_IdleWatchStopped)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionBurstLive)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Arg(0)->Arg(1)->ArgName("paced")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,5 @@
 #include "bench/bench_window.h"
+#include "bench/quiet_stdout.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +39,9 @@ void open_bench_window(const std::string& theme) {
   Session& s = session();
   wait_viewable(s.display, s.window);
   // the actions report on standard output; keep the benchmark's own output readable
-  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-  (void)saved;
+  const int saved = silence_stdout();
   show_example_data();
-  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
+  restore_stdout(saved);
   main_window().graph->handle_motion(400, 150);
   XWindowAttributes a;
   XGetWindowAttributes(s.display, s.window, &a);

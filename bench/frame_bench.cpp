@@ -23,6 +23,7 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
+#include "bench/quiet_stdout.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
@@ -35,10 +36,9 @@ std::size_t heap_in_use() {
 }
 
 void quiet_example_data() {
-  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-  (void)saved;
+  const int saved = silence_stdout();
   show_example_data();
-  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
+  restore_stdout(saved);
 }
 
 void report(benchmark::State& state, long frames, long allocated, std::size_t rasterised) {

@@ -19,6 +19,7 @@
 #include "app/monitor.h"
 #include "app/probe.h"
 #include "bench/bench_window.h"
+#include "bench/quiet_stdout.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -100,8 +101,7 @@ void round_bookkeeping(benchmark::State& state) {
   std::string list;
   for (const std::string& host : loopback_hosts(state.range(0))) list += host + " ";
   main_window().host_entry->set_text(list);
-  std::FILE* saved = std::freopen("/dev/null", "w", stdout);
-  (void)saved;
+  const int saved = silence_stdout();
   if (!parse_hosts()) std::abort();
   const std::vector<double> results(static_cast<std::size_t>(state.range(0)), 0.042);
   const double self_start = cpu_seconds(RUSAGE_SELF);
@@ -110,7 +110,7 @@ void round_bookkeeping(benchmark::State& state) {
     update_view();
   }
   const double self_us = (cpu_seconds(RUSAGE_SELF) - self_start) * 1e6 / static_cast<double>(state.iterations());
-  std::freopen("/dev/tty", "w", stdout) || std::freopen("/dev/stderr", "w", stdout);
+  restore_stdout(saved);
   state.counters["self_cpu_us"] = self_us;
   state.counters["self_cpu_us_per_host"] = self_us / static_cast<double>(state.range(0));
 }

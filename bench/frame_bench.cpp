@@ -41,6 +41,13 @@ void quiet_example_data() {
   restore_stdout(saved);
 }
 
+// What the event loop does after a frame: read what arrived (here the NoExpose of the
+// snapshot's copy), so that the queue does not count as frame memory.
+void drain_events(Display* display) {
+  XEvent event;
+  while (XPending(display)) XNextEvent(display, &event);
+}
+
 void report(benchmark::State& state, long frames, long allocated, std::size_t rasterised) {
   state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(frames);
   state.counters["rasterised/frame"] = static_cast<double>(rasterised) / static_cast<double>(frames);
@@ -78,6 +85,7 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
     motion.xmotion.y = 90 + (i % 150);
     dispatch_input(motion);
     redraw_frame();
+    drain_events(s.display);
   }
   XSync(s.display, False);
   const long allocated_before = allocation_count();
@@ -92,6 +100,7 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
       motion.xmotion.y = 90 + (i % 150);
       dispatch_input(motion);
       redraw_frame();
+      drain_events(s.display);
       const std::size_t now = heap_in_use();
       growing += now > last;
       last = now;
@@ -121,15 +130,20 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
       motion.xmotion.y = 90 + ((i * 7) % 150);
       dispatch_input(motion);
       redraw_frame();
+      drain_events(s.display);
     }
     XSync(s.display, False);
   };
   quiet_example_data();
+  drain_events(s.display);
   motions(500);
   const std::size_t heap_warm = heap_in_use();
   const long rss_warm = process_rss_kib(getpid());
   for (auto _ : state) {
-    for (int i = 0; i < 250; ++i) quiet_example_data();
+    for (int i = 0; i < 250; ++i) {
+      quiet_example_data();
+      drain_events(s.display);
+    }
     motions(10000);
   }
   state.counters["heap_warm_kib"] = static_cast<double>(heap_warm) / 1024;

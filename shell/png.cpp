@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "shell/csv_log.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PNG_CRC_CLMUL 1
 #endif
 
 namespace {
@@ -207,10 +212,66 @@ void emit_png(Sink& sink, int width, int height, const std::vector<unsigned char
   chunk.end();
 }
 
+#if PNG_CRC_CLMUL
+// Carry-less multiply folding (Intel, "Fast CRC Computation for Generic Polynomials Using
+// PCLMULQDQ"), constants for the reflected polynomial 0xEDB88320: four 128-bit lanes folded 64
+// bytes per step, then into one lane, 16 bytes per step, then 128 -> 64 -> 32 bits by Barrett
+// reduction. `c` is the running value before its final inversion; `size` is at least 64 and a
+// multiple of 16.
+#define PNG_CLMUL_TARGET __attribute__((target("pclmul,sse2")))
+
+inline __m128i load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// x times the two constants of k, lane by lane, added to the next 16 bytes
+PNG_CLMUL_TARGET inline __m128i fold_lane(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+
+PNG_CLMUL_TARGET std::uint32_t crc_clmul(std::uint32_t c, const unsigned char* data, std::size_t size) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly_mu = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+  __m128i x1 = _mm_xor_si128(load16(data), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = load16(data + 16), x3 = load16(data + 32), x4 = load16(data + 48);
+  data += 64;
+  size -= 64;
+  for (; size >= 64; data += 64, size -= 64) {
+    x1 = fold_lane(x1, k1k2, load16(data));
+    x2 = fold_lane(x2, k1k2, load16(data + 16));
+    x3 = fold_lane(x3, k1k2, load16(data + 32));
+    x4 = fold_lane(x4, k1k2, load16(data + 48));
+  }
+  x1 = fold_lane(fold_lane(fold_lane(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+  for (; size >= 16; data += 16, size -= 16) x1 = fold_lane(x1, k3k4, load16(data));
+
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly_mu, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly_mu, 0x00);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(_mm_xor_si128(x1, t), 4)));
+}
+
+bool have_clmul() {
+  static const bool yes = __builtin_cpu_supports("pclmul");
+  return yes;
+}
+#endif
+
 }  // namespace
 
 std::uint32_t png_crc32(const unsigned char* data, std::size_t size, std::uint32_t previous) {
   std::uint32_t c = ~previous;
+#if PNG_CRC_CLMUL
+  if (size >= 64 && have_clmul()) {
+    const std::size_t folded = size & ~std::size_t{15};
+    c = crc_clmul(c, data, folded);
+    data += folded;
+    size -= folded;
+  }
+#endif
   for (; size >= 16; data += 16, size -= 16)
     c = fold(load_le32(data) ^ c, 12) ^ fold(load_le32(data + 4), 8) ^ fold(load_le32(data + 8), 4) ^
         fold(load_le32(data + 12), 0);
@@ -265,9 +326,16 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     error = "cannot write screenshot " + path;
     return false;
   }
-  std::setvbuf(file, nullptr, _IOFBF, file_buffer_bytes);
+  // our own buffer: given none, glibc keeps its 4 KiB one whatever size is asked for
+  const std::unique_ptr<char[]> buffer(new char[file_buffer_bytes]);
+  std::setvbuf(file, buffer.get(), _IOFBF, file_buffer_bytes);
   FileSink sink{file};
   emit_png(sink, width, height, rgb);
-  std::fclose(file);
+  // a full disk must not pass for a saved screenshot
+  const bool written = !std::ferror(file);
+  if (std::fclose(file) != 0 || !written) {
+    error = "cannot write screenshot " + path;
+    return false;
+  }
   return true;
 }

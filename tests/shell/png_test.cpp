@@ -51,15 +51,22 @@ TEST(PngCrc32, MatchesKnownValues) {
   }
 }
 
+// Lengths across the 16-byte slices and the 64-byte folds, starting at every alignment.
 TEST(PngCrc32, AgreesWithTheBitwiseFormAtEveryLengthAndSplit) {
-  const Bytes data = pattern(67);
-  for (std::size_t n = 0; n <= data.size(); ++n) {
-    SCOPED_TRACE(n);
-    Bytes head(data.begin(), data.begin() + n);
-    EXPECT_EQ(png_crc32(head.data(), head.size()), crc_bitwise(head));
-    std::uint32_t split = png_crc32(data.data(), n);
-    EXPECT_EQ(png_crc32(data.data() + n, data.size() - n, split), crc_bitwise(data));
+  const Bytes source = pattern(300);
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    const Bytes data(source.begin() + offset, source.end());
+    const std::uint32_t whole = crc_bitwise(data);
+    for (std::size_t n = 0; n <= data.size(); ++n) {
+      SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(n));
+      const Bytes head(data.begin(), data.begin() + n);
+      EXPECT_EQ(png_crc32(head.data(), head.size()), crc_bitwise(head));
+      const std::uint32_t split = png_crc32(data.data(), n);
+      EXPECT_EQ(png_crc32(data.data() + n, data.size() - n, split), whole);
+    }
   }
+  const Bytes large = pattern((1 << 20) + 13);
+  EXPECT_EQ(png_crc32(large.data() + 1, large.size() - 1), crc_bitwise(Bytes(large.begin() + 1, large.end())));
 }
 
 TEST(Adler32, MatchesKnownValuesAndLongRuns) {
@@ -180,6 +187,15 @@ TEST(WritePngRgb, CreatesDirectoriesAndReportsAnUnwritablePath) {
   const std::string bad = dir + "/plain/shot.png";  // a file stands where a directory must be
   EXPECT_FALSE(write_png_rgb(bad, 1, 1, {1, 2, 3}, error));
   EXPECT_EQ(error, "cannot write screenshot " + bad);
+}
+
+// Opening succeeds and every write fails: small files fail at the close, large ones on the way.
+TEST(WritePngRgb, ReportsAWriteThatFails) {
+  for (const int side : {1, 700}) {
+    std::string error;
+    EXPECT_FALSE(write_png_rgb("/dev/full", side, side, pattern(std::size_t(side) * side * 3), error)) << side;
+    EXPECT_EQ(error, "cannot write screenshot /dev/full") << side;
+  }
 }
 
 TEST(WritePngChunk, FramesTheDataWithLengthTypeAndCrc) {

@@ -50,18 +50,20 @@ TEST_F(WorkerRun, ScreenshotNoticesAndErrors) {
     bool quiet;
     bool writable;
     int status;
+    bool full_device = false;  // opens, but every write fails
   };
   const Case cases[] = {
       {"quiet", true, true, 0},
       {"unwritable path", false, false, 1},
       {"unwritable path, quiet: errors are always shown", true, false, 1},
+      {"a device with no room", false, false, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HopmonRun one;
     const std::string dir = make_temp_dir("shotcase");
     write_file(dir + "/plain", "x");
-    const std::string path = c.writable ? dir + "/shot.png" : dir + "/plain/shot.png";
+    const std::string path = c.full_device ? "/dev/full" : c.writable ? dir + "/shot.png" : dir + "/plain/shot.png";
     std::vector<std::string> args = {"--screenshot", path};
     if (c.quiet) args.push_back("--quiet");
     ASSERT_TRUE(start_hopmon(one, args, {}, fast_ping_body, false));
@@ -72,7 +74,9 @@ TEST_F(WorkerRun, ScreenshotNoticesAndErrors) {
     if (!c.writable) {
       EXPECT_NE(stderr_text.find("error: cannot write screenshot " + path + "\n"), std::string::npos) << stderr_text;
     }
-    EXPECT_EQ(file_exists(path), c.writable);
+    if (!c.full_device) {
+      EXPECT_EQ(file_exists(path), c.writable);
+    }
     if (one.display) XCloseDisplay(one.display);
   }
 }

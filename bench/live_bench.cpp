@@ -1,5 +1,6 @@
 // The real hopmon binary on a private Xvfb, themed (nord), with a fast fake ping first on PATH:
-// - idle: CPU per second over 10 s with the watch stopped;
+// - idle: CPU per second over 10 s with the watch stopped, beside the floor of any idle X
+//   client that wakes once a second (a bare Xlib loop: read the queue, one-second select);
 // - motion burst: 1,000 pointer motions over the graph sent through XTEST (one xdotool run),
 //   hopmon's and the server's CPU per motion (the server's share includes xdotool's requests);
 // - memory: resident set after warm-up and after 2,000 rounds (250 example-data clicks of 8
@@ -13,6 +14,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/proc_cpu.h"
 #include "support/hopmon.h"
@@ -66,20 +73,47 @@ bool click_example(const HopmonRun& run, int times) {
   return xdo(args);
 }
 
+// The idle floor: a child that only drains its X queue and waits up to a second on the
+// connection, as an event loop with a one-second tick must.
+pid_t start_idle_reference() {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) _exit(1);
+  const int fd = ConnectionNumber(display);
+  for (;;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval timeout{1, 0};
+    select(fd + 1, &readable, nullptr, nullptr, &timeout);
+  }
+}
+
 void BM_IdleWatchStopped(benchmark::State& state) {
   HopmonRun run;
   if (!start(run) || !click_at(run, stop_x, stop_y)) {
     state.SkipWithError("hopmon did not start");
     return;
   }
+  const pid_t reference = start_idle_reference();
   wait_settled(run.child.pid);
-  double per_second = 0;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  double per_second = 0, reference_per_second = 0;
   for (auto _ : state) {
-    const std::int64_t before = process_cpu_ns(run.child.pid);
+    const std::int64_t before = process_cpu_ns(run.child.pid), reference_before = process_cpu_ns(reference);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     per_second = static_cast<double>(process_cpu_ns(run.child.pid) - before) / 10.0;
+    reference_per_second = static_cast<double>(process_cpu_ns(reference) - reference_before) / 10.0;
   }
+  kill(reference, SIGKILL);
+  waitpid(reference, nullptr, 0);
   state.counters["cpu_us_per_s"] = per_second / 1e3;
+  state.counters["floor_cpu_us_per_s"] = reference_per_second / 1e3;
   close_hopmon(run);
 }
 

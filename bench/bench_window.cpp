@@ -1,7 +1,6 @@
 #include "bench/bench_window.h"
 #include "bench/quiet_stdout.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/actions.h"
@@ -24,6 +23,18 @@ void wait_viewable(Display* display, Window window) {
   } while (a.map_state != IsViewable);
 }
 
+void drain_events(Display* display) {
+  XEvent event;
+  while (XPending(display)) XNextEvent(display, &event);
+}
+
+void show_example_data_quietly() {
+  const int saved = silence_stdout();
+  show_example_data();
+  restore_stdout(saved);
+  drain_events(session().display);
+}
+
 void open_bench_window(const std::string& theme) {
   if (opened_theme == theme) return;
   shared_xvfb();
@@ -38,10 +49,7 @@ void open_bench_window(const std::string& theme) {
   build_main_window();
   Session& s = session();
   wait_viewable(s.display, s.window);
-  // the actions report on standard output; keep the benchmark's own output readable
-  const int saved = silence_stdout();
-  show_example_data();
-  restore_stdout(saved);
+  show_example_data_quietly();
   main_window().graph->handle_motion(400, 150);
   XWindowAttributes a;
   XGetWindowAttributes(s.display, s.window, &a);

@@ -5,6 +5,13 @@
 
 void wait_viewable(Display* display, Window window);
 
+// Reads every event Xlib holds or can read now, as the event loop does between frames.
+void drain_events(Display* display);
+
+// The example data loaded (its rounds and frames) with the console report kept off the
+// benchmark's output, and the events those frames brought back read.
+void show_example_data_quietly();
+
 // A fresh main window in the given look (empty: unthemed) with the example data shown and the
 // crosshair over the graph, exposed once (so that every frame ends with the retained mode's
 // snapshot) and warm. Does nothing when that look is open already.

@@ -11,11 +11,9 @@
 
 #include <malloc.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "app/actions.h"
 #include "app/dispatch.h"
 #include "app/main_window.h"
 #include "app/session.h"
@@ -23,7 +21,6 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
-#include "bench/quiet_stdout.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
@@ -35,17 +32,20 @@ std::size_t heap_in_use() {
   return info.uordblks + info.hblkhd;
 }
 
-void quiet_example_data() {
-  const int saved = silence_stdout();
-  show_example_data();
-  restore_stdout(saved);
-}
-
-// What the event loop does after a frame: read what arrived (here the NoExpose of the
-// snapshot's copy), so that the queue does not count as frame memory.
-void drain_events(Display* display) {
-  XEvent event;
-  while (XPending(display)) XNextEvent(display, &event);
+// One pointer motion as the event loop handles it: dispatched, one frame, then the events the
+// frame brought back read (the NoExpose of the snapshot's copy), so that Xlib's queue does not
+// count as frame memory.
+void motion_frame(int x, int y) {
+  Session& s = session();
+  XEvent motion{};
+  motion.type = MotionNotify;
+  motion.xmotion.display = s.display;
+  motion.xmotion.window = s.window;
+  motion.xmotion.x = x;
+  motion.xmotion.y = y;
+  dispatch_input(motion);
+  redraw_frame();
+  drain_events(s.display);
 }
 
 void report(benchmark::State& state, long frames, long allocated, std::size_t rasterised) {
@@ -75,18 +75,8 @@ void BM_RedrawFrameThemed(benchmark::State& state) { redraw(state, "nord"); }
 void motion_burst(benchmark::State& state, const std::string& theme) {
   open_bench_window(theme);
   Session& s = session();
-  XEvent motion{};
-  motion.type = MotionNotify;
-  motion.xmotion.display = s.display;
-  motion.xmotion.window = s.window;
   // a first pass over the same points: each read-out text then has its text-width cache entry
-  for (int i = 0; i < 1000; ++i) {
-    motion.xmotion.x = 100 + (i % 800);
-    motion.xmotion.y = 90 + (i % 150);
-    dispatch_input(motion);
-    redraw_frame();
-    drain_events(s.display);
-  }
+  for (int i = 0; i < 1000; ++i) motion_frame(100 + i % 800, 90 + i % 150);
   XSync(s.display, False);
   const long allocated_before = allocation_count();
   const std::size_t rasterised_before = shape_rasterise_count();
@@ -96,11 +86,7 @@ void motion_burst(benchmark::State& state, const std::string& theme) {
   for (auto _ : state) {
     std::size_t last = heap_in_use();
     for (int i = 0; i < 1000; ++i) {
-      motion.xmotion.x = 100 + (i % 800);
-      motion.xmotion.y = 90 + (i % 150);
-      dispatch_input(motion);
-      redraw_frame();
-      drain_events(s.display);
+      motion_frame(100 + i % 800, 90 + i % 150);
       const std::size_t now = heap_in_use();
       growing += now > last;
       last = now;
@@ -120,30 +106,16 @@ void BM_MotionBurstThemed(benchmark::State& state) { motion_burst(state, "nord")
 void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
   open_bench_window("nord");
   Session& s = session();
-  XEvent motion{};
-  motion.type = MotionNotify;
-  motion.xmotion.display = s.display;
-  motion.xmotion.window = s.window;
   auto motions = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      motion.xmotion.x = 100 + (i % 800);
-      motion.xmotion.y = 90 + ((i * 7) % 150);
-      dispatch_input(motion);
-      redraw_frame();
-      drain_events(s.display);
-    }
+    for (int i = 0; i < count; ++i) motion_frame(100 + i % 800, 90 + (i * 7) % 150);
     XSync(s.display, False);
   };
-  quiet_example_data();
-  drain_events(s.display);
+  show_example_data_quietly();
   motions(500);
   const std::size_t heap_warm = heap_in_use();
   const long rss_warm = process_rss_kib(getpid());
   for (auto _ : state) {
-    for (int i = 0; i < 250; ++i) {
-      quiet_example_data();
-      drain_events(s.display);
-    }
+    for (int i = 0; i < 250; ++i) show_example_data_quietly();
     motions(10000);
   }
   state.counters["heap_warm_kib"] = static_cast<double>(heap_warm) / 1024;

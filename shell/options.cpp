@@ -111,25 +111,21 @@ static std::string take_geometry(const std::string& argument, int& index, int ar
   return "";
 }
 
-static std::string take_screenshot(const std::string& argument, int& index, int argc, char** argv,
-                                   AppOptions& options) {
+// A file name for `option`, which must be there and not empty.
+static std::string take_file(const std::string& argument, int& index, int argc, char** argv, const char* option,
+                             std::string& path) {
   std::string value;
   if (!take_option_value(argument, index, argc, argv, value) || value.empty()) {
-    return "--screenshot needs a file";
+    return std::string(option) + " needs a file";
   }
-  options.screenshot_path = value;
+  path = value;
   return "";
 }
 
 static std::string take_logging(const std::string& argument, int& index, int argc, char** argv,
                                 bool logging_supported, AppOptions& options) {
   if (!logging_supported) return "--logging not supported by this app";
-  std::string value;
-  if (!take_option_value(argument, index, argc, argv, value) || value.empty()) {
-    return "--logging needs a file";
-  }
-  options.logging_path = value;
-  return "";
+  return take_file(argument, index, argc, argv, "--logging", options.logging_path);
 }
 
 static std::string take_interval(const std::string& argument, int& index, int argc, char** argv,
@@ -240,7 +236,7 @@ int parse_common_options(int argc, char** argv, const std::string& app_name,
     } else if (argument == "--fullscreen") {
       options.fullscreen = true;
     } else if (is_option(argument, "--screenshot")) {
-      error = take_screenshot(argument, index, argc, argv, options);
+      error = take_file(argument, index, argc, argv, "--screenshot", options.screenshot_path);
     } else if (argument == "--verbose") {
       options.verbosity = 1;
     } else if (argument == "--quiet") {

@@ -22,7 +22,9 @@ fail() {
 run_logged() {  # name, command...: keeps quiet unless the command fails
   local log=$work/$1.log
   shift
-  "$@" >"$log" 2>&1 || { cat "$log" >&2; fail "$* (exit $?)"; }
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { cat "$log" >&2; fail "$* (exit $status)"; }
 }
 
 # install

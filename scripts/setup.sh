@@ -4,7 +4,7 @@
 set -eu
 packages=(g++ cmake make libx11-dev libgtest-dev libbenchmark-dev
           xvfb xfonts-base x11-utils xdotool iputils-ping pngcheck man-db groff-base
-          desktop-file-utils clang-14 libclang-rt-14-dev zlib1g-dev)
+          desktop-file-utils appstream libxml2-utils clang-14 libclang-rt-14-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix and checks that the result is usable: every file is
-# in its place, the installed hopmon runs, the manual page covers what --help offers, and a
-# separate project finds the panelkit package, compiles its headers and links it.
+# in its place, the installed hopmon runs, the manual page covers what --help offers, the desktop
+# entry, icon and AppStream metainfo pass their validators, and a separate project finds the
+# panelkit package, compiles its headers and links it.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [CXX_COMPILER]
 set -eu
 shopt -s nullglob
@@ -29,7 +30,10 @@ run_logged() {  # name, command...: keeps quiet unless the command fails
 
 # install
 run_logged install cmake --install "$build" --prefix "$prefix"
-for file in bin/hopmon share/man/man1/hopmon.1 share/applications/hopmon.desktop lib/libpanelkit.a \
+desktop=share/applications/hopmon.desktop
+icons=share/icons/hicolor/scalable/apps
+metainfo=share/metainfo/org.panelkit.hopmon.metainfo.xml
+for file in bin/hopmon share/man/man1/hopmon.1 $desktop $icons/hopmon.svg $metainfo lib/libpanelkit.a \
             lib/cmake/panelkit/panelkitConfig.cmake lib/cmake/panelkit/panelkitConfigVersion.cmake \
             lib/cmake/panelkit/panelkitTargets.cmake; do
   [ -f "$prefix/$file" ] || fail "missing $file"
@@ -56,7 +60,17 @@ for word in $words; do
   grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 
-run_logged desktop desktop-file-validate "$prefix/share/applications/hopmon.desktop"
+# what a menu and a software centre read: the desktop entry names an installed icon that is a
+# well-formed SVG document, and the metainfo passes AppStream's checks, with its launchable
+# desktop entry found in the same tree
+run_logged desktop desktop-file-validate "$prefix/$desktop"
+icon=$(sed -n 's/^Icon=//p' "$prefix/$desktop")
+[ "$icon" = hopmon ] || fail "the desktop entry names the icon '$icon'"
+root=$(xmllint --nonet --xpath 'concat(namespace-uri(/*), " ", local-name(/*))' \
+       "$prefix/$icons/$icon.svg") || fail "$icons/$icon.svg is not well-formed XML"
+[ "$root" = "http://www.w3.org/2000/svg svg" ] || fail "$icons/$icon.svg has the root '$root'"
+run_logged metainfo appstreamcli validate --no-net "$prefix/$metainfo"
+run_logged appstream-tree appstreamcli validate-tree --no-net "$prefix"
 
 # a consumer project that knows only the prefix
 consumer=$work/consumer

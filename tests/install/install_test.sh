@@ -33,8 +33,9 @@ run_logged install cmake --install "$build" --prefix "$prefix"
 desktop=share/applications/hopmon.desktop
 icons=share/icons/hicolor/scalable/apps
 metainfo=share/metainfo/org.panelkit.hopmon.metainfo.xml
-for file in bin/hopmon share/man/man1/hopmon.1 $desktop $icons/hopmon.svg $metainfo lib/libpanelkit.a \
-            lib/cmake/panelkit/panelkitConfig.cmake lib/cmake/panelkit/panelkitConfigVersion.cmake \
+for file in bin/hopmon share/man/man1/hopmon.1 $desktop $icons/hopmon.svg $metainfo \
+            lib/libpanelkit.a lib/cmake/panelkit/panelkitConfig.cmake \
+            lib/cmake/panelkit/panelkitConfigVersion.cmake \
             lib/cmake/panelkit/panelkitTargets.cmake; do
   [ -f "$prefix/$file" ] || fail "missing $file"
 done

@@ -7,12 +7,15 @@
 #include "app/monitor.h"
 #include "app/session.h"
 #include "draw/backbuffer.h"
+#include "draw/tracked_window.h"
 #include "shell/worker.h"
 
 namespace {
 
 // Handles one event; false when it was the close request.
 bool handle_event(Session& s, XEvent& event) {
+  // the window's size, map state and lost pixels, so that frames need not ask
+  note_window_event(event);
   switch (event.type) {
     case KeyPress:
     case ButtonPress:
@@ -48,6 +51,7 @@ void run_event_loop() {
       if (!handle_event(s, event)) {
         // the worker must not touch the display once it is closed
         quiesce_background_worker();
+        forget_tracked_window();
         XCloseDisplay(s.display);
         return;
       }

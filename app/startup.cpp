@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "draw/tracked_window.h"
 #include "draw/style.h"
 #include "shell/csv_log.h"
 #include "shell/theme.h"
@@ -73,6 +74,7 @@ int open_main_window() {
   s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), x, y,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
                                  BlackPixel(s.display, s.screen), background);
+  track_window(s.display, s.window, width, height, background);
 
   start_background_services(s);
 

@@ -1,7 +1,13 @@
-// Drawing a rasterised shape into an X drawable. The core protocol has no alpha, so the
-// covered pixels are read back, blended on the client and uploaded again; the shape images
-// themselves are cached by everything that decides their pixels. A large shape's opaque middle
-// needs no read-back: it is filled band by band, and only the frame around it is blended.
+// Drawing a rasterised shape into an X drawable. The core protocol has no alpha, so the shape
+// is blended on the client over what the drawable shows and uploaded; the shape images are
+// cached by everything that decides their pixels. A large shape's opaque middle is filled band
+// by band, and only the frame around it is blended.
+//
+// What lies below: for the tracked window, the copy of its pixels (draw/window_copy.h); only
+// where that copy does not know them are they read back, and where they are marks of core
+// primitives, the blended result of the last time the same marks lay there is uploaded again.
+// Any other drawable is read back, as everything was before the window was tracked; tests
+// compare the two ways through set_shape_composite_from_server.
 #include "draw/render.h"
 
 #include <X11/Xutil.h>
@@ -12,20 +18,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw/paint.h"
 #include "draw/raster.h"
+#include "draw/tracked_window.h"
 #include "shell/xerror.h"
 #include "shell/theme.h"
 
 namespace {
 
-struct Rect {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
-Rect intersect(const Rect& a, const Rect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
+using Rect = PixelRect;
 
 // Where a shape image is uniform and opaque: the rows [y0, y1) hold one colour each across
 // [x0, x1), so those pixels equal the source whatever lies below. The frame around it is read
@@ -96,6 +97,7 @@ CompositedAreas composited;
 std::vector<std::uint32_t> composite_buffer;
 
 bool read_back_whole = false;
+bool from_server = false;
 std::size_t split_count = 0;
 
 void record_composited(const CompositedArea& area) {
@@ -107,7 +109,7 @@ void record_composited(const CompositedArea& area) {
 void clear_rect(Display* display, Window window, int x0, int y0, int x1, int y1) {
   // a zero width or height would clear to the window's edge
   if (x0 >= x1 || y0 >= y1) return;
-  XClearArea(display, window, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), False);
+  paint_clear(display, window, x0, y0, x1 - x0, y1 - y0);
 }
 
 // The margin bands around the shape and its four corner squares, within the clipped rectangle.
@@ -263,15 +265,33 @@ inline std::uint32_t blend(std::uint32_t source, std::uint32_t back, std::uint32
   return out;
 }
 
-// Blends w x h of the image's pixels from (sx, sy) over the read-back pixels from (bx, by) into
-// `out`. Words: the read-back holds 32-bit pixels in our byte order, read without XGetPixel.
-template <bool words>
-void composite_rows(const ShapeImage& image, int sx, int sy, XImage* back, int bx, int by, int w, int h,
+// What lies below a composite as 0xRRGGBB, from a read-back: its raw 32-bit words in our byte
+// order where it has them, else through XGetPixel.
+struct ServerBack {
+  XImage* image;
+  PixelFormat format;
+  bool words;
+  std::uint32_t at(int x, int y) const {
+    const unsigned long pixel =
+        words ? load_le32(reinterpret_cast<const unsigned char*>(image->data) +
+                          static_cast<std::size_t>(y) * image->bytes_per_line + 4 * static_cast<std::size_t>(x))
+              : XGetPixel(image, x, y);
+    return to_rgb24(format, pixel);
+  }
+};
+
+// What lies below a composite, from the tracked window's copy (window coordinates).
+struct CopyBack {
+  const WindowCopy& copy;
+  std::uint32_t at(int x, int y) const { return copy.pixels[copy_index(copy, x, y)]; }
+};
+
+// Blends w x h of the image's pixels from (sx, sy) over the pixels below from (bx, by) into `out`.
+template <typename Back>
+void composite_rows(const ShapeImage& image, int sx, int sy, const Back& back, int bx, int by, int w, int h,
                     std::uint32_t* out) {
   for (int row = 0; row < h; ++row) {
     const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(row + sy) * image.width + sx;
-    const unsigned char* back_row = reinterpret_cast<const unsigned char*>(back->data) +
-                                    static_cast<std::size_t>(row + by) * back->bytes_per_line + 4 * bx;
     std::uint32_t* dst = out + static_cast<std::size_t>(row) * w;
     for (int col = 0; col < w; ++col) {
       const std::uint32_t s = src[col];
@@ -280,25 +300,36 @@ void composite_rows(const ShapeImage& image, int sx, int sy, XImage* back, int b
         dst[col] = s & 0xffffff;
         continue;
       }
-      const std::uint32_t b = words ? load_le32(back_row + 4 * col)
-                                    : static_cast<std::uint32_t>(XGetPixel(back, bx + col, by + row));
-      dst[col] = a == 0 ? b & 0xffffff : blend(s, b, a);
+      const std::uint32_t b = back.at(bx + col, by + row);
+      dst[col] = a == 0 ? b : blend(s, b, a);
     }
   }
 }
 
-void composite(const ShapeImage& image, int sx, int sy, XImage* back, int bx, int by, int w, int h,
-               std::uint32_t* out) {
-  if (back->bits_per_pixel == 32 && back->byte_order == LSBFirst)
-    composite_rows<true>(image, sx, sy, back, bx, by, w, h, out);
-  else
-    composite_rows<false>(image, sx, sy, back, bx, by, w, h, out);
+std::size_t area_of(const Rect& r) { return static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+// Room for `size` pixels in `buffer`. Grown only: shrinking and growing again would clear it
+// every time.
+std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
 }
 
-// Wraps the program's pixels in an XImage for one upload; false when Xlib cannot make one.
+std::uint32_t* composite_space(std::size_t size) { return space_in(composite_buffer, size); }
+
+// Wraps the program's 0xRRGGBB pixels in an XImage for one upload, in the visual's layout;
+// false when Xlib cannot make one.
 bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, int w, int h, int x,
                 int y) {
+  static std::vector<std::uint32_t> converted;
   const int screen = DefaultScreen(display);
+  const PixelFormat format = screen_pixel_format(display);
+  if (!format.plain) {
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::uint32_t* out = space_in(converted, size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint32_t>(from_rgb24(format, pixels[i]));
+    pixels = out;
+  }
   XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
                                0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
                                static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
@@ -308,6 +339,10 @@ bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t*
   image->data = nullptr;  // the buffer is ours
   XDestroyImage(image);
   return true;
+}
+
+bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const Rect& r) {
+  return put_pixels(display, drawable, gc, pixels, r.x1 - r.x0, r.y1 - r.y0, r.x0, r.y0);
 }
 
 // One read-back; null when it failed (an unmapped window, or one reaching past the screen).
@@ -323,13 +358,8 @@ XImage* read_back(Display* display, Drawable drawable, const Rect& r) {
   return back;
 }
 
-std::size_t area_of(const Rect& r) { return static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0); }
-
-// Room for `size` composited pixels. Grown only: shrinking and growing again would clear it
-// every time.
-std::uint32_t* composite_space(std::size_t size) {
-  if (composite_buffer.size() < size) composite_buffer.resize(size);
-  return composite_buffer.data();
+ServerBack server_back(Display* display, XImage* image) {
+  return {image, screen_pixel_format(display), image->bits_per_pixel == 32 && image->byte_order == LSBFirst};
 }
 
 // Reads `r` back and blends the image, placed at (dx, dy), over its part `u` into `out`; false
@@ -340,13 +370,10 @@ bool read_and_blend(Display* display, Drawable drawable, const ShapeImage& image
   XImage* back = read_back(display, drawable, r);
   if (!back) return false;
   if (!u.empty())
-    composite(image, u.x0 - dx, u.y0 - dy, back, u.x0 - r.x0, u.y0 - r.y0, u.x1 - u.x0, u.y1 - u.y0, out);
+    composite_rows(image, u.x0 - dx, u.y0 - dy, server_back(display, back), u.x0 - r.x0, u.y0 - r.y0,
+                   u.x1 - u.x0, u.y1 - u.y0, out);
   XDestroyImage(back);
   return true;
-}
-
-bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const Rect& r) {
-  return put_pixels(display, drawable, gc, pixels, r.x1 - r.x0, r.y1 - r.y0, r.x0, r.y0);
 }
 
 bool draw_opaque(Display* display, Drawable drawable, GC gc, const ShapeKey& key, int dx, int dy) {
@@ -363,20 +390,45 @@ bool solid_fill_gc(Display* display, GC gc, unsigned long& foreground) {
   return values.fill_style == FillSolid;
 }
 
+// The frame around a split shape's filled middle, laid out as ShapePlan describes.
+void split_frame(const CachedShape& shape, int dx, int dy, const Rect& clip, Rect frame[4]) {
+  const ShapePlan& plan = shape.plan;
+  const int w = shape.image.width;
+  const int h = shape.image.height;
+  auto placed = [&](int x0, int y0, int x1, int y1) {
+    return intersect({dx + x0, dy + y0, dx + x1, dy + y1}, clip);
+  };
+  frame[0] = placed(0, 0, plan.x0, plan.y1);
+  frame[1] = placed(plan.x0, plan.top, w, plan.y0);
+  frame[2] = placed(plan.x1, plan.y0, w, h);
+  frame[3] = placed(0, plan.y1, plan.x1, plan.bottom);
+}
+
+// The opaque middle of a split shape, band by band; the GC's foreground is put back.
+void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& shape, int dx, int dy,
+                const Rect& clip, unsigned long foreground) {
+  const ShapePlan& plan = shape.plan;
+  const PixelFormat format = screen_pixel_format(display);
+  TrackedWindow* tracked = tracked_window(display, drawable);
+  for (const ColourBand& band : plan.bands) {
+    const Rect r = intersect({dx + plan.x0, dy + band.y0, dx + plan.x1, dy + band.y1}, clip);
+    if (r.empty()) continue;
+    XSetForeground(display, gc, from_rgb24(format, band.pixel));
+    XFillRectangle(display, drawable, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
+                   static_cast<unsigned>(r.y1 - r.y0));
+    if (tracked) note_fill(tracked->copy, r, band.pixel);
+  }
+  XSetForeground(display, gc, foreground);
+}
+
 enum class SplitResult { blended, read_failed, declined, not_split };
 
 // The opaque middle filled band by band, the frame around it blended over four read-backs.
 SplitResult draw_split(Display* display, Drawable drawable, GC gc, const CachedShape& shape, int dx, int dy,
                        const Rect& clip, const Rect& ink) {
-  const ShapePlan& plan = shape.plan;
   const ShapeImage& image = shape.image;
-  const int w = image.width;
-  const int h = image.height;
-  auto placed = [&](int x0, int y0, int x1, int y1) {
-    return intersect({dx + x0, dy + y0, dx + x1, dy + y1}, clip);
-  };
-  const Rect frame[4] = {placed(0, 0, plan.x0, plan.y1), placed(plan.x0, plan.top, w, plan.y0),
-                         placed(plan.x1, plan.y0, w, h), placed(0, plan.y1, plan.x1, plan.bottom)};
+  Rect frame[4];
+  split_frame(shape, dx, dy, clip, frame);
   // unless the read-backs span the clipped image, they might succeed where one whole read fails
   Rect span{clip.x1, clip.y1, clip.x0, clip.y0};
   for (const Rect& r : frame) {
@@ -408,15 +460,203 @@ SplitResult draw_split(Display* display, Drawable drawable, GC gc, const CachedS
     if (!put_rect(display, drawable, gc, out, r)) return SplitResult::declined;
     out += area_of(r);
   }
-  for (const ColourBand& band : plan.bands) {
-    const Rect r = placed(plan.x0, band.y0, plan.x1, band.y1);
-    if (r.empty()) continue;
-    XSetForeground(display, gc, band.pixel);
-    XFillRectangle(display, drawable, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                   static_cast<unsigned>(r.y1 - r.y0));
-  }
-  XSetForeground(display, gc, foreground);
+  fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
   return SplitResult::blended;
+}
+
+enum class Drawn { blended, opaque, declined };
+
+// The read-back way: what lies below comes from the server, one request per part.
+Drawn draw_from_server(Display* display, Drawable drawable, GC gc, const CachedShape& shape, const ShapeKey& key,
+                       int dx, int dy, const Rect& clip, const Rect& ink) {
+  if (shape.plan.split && !read_back_whole) {
+    switch (draw_split(display, drawable, gc, shape, dx, dy, clip, ink)) {
+      case SplitResult::blended:
+        ++split_count;
+        return Drawn::blended;
+      case SplitResult::read_failed:
+        return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
+      case SplitResult::declined:
+        return Drawn::declined;
+      case SplitResult::not_split:
+        break;
+    }
+  }
+  const Rect drawn = intersect(clip, ink);
+  std::uint32_t* out = composite_space(drawn.empty() ? 0 : area_of(drawn));
+  if (!read_and_blend(display, drawable, shape.image, dx, dy, clip, drawn, out))
+    return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
+  if (!drawn.empty() && !put_rect(display, drawable, gc, out, drawn)) return Drawn::declined;
+  return Drawn::blended;
+}
+
+// The blended result of a shape whose margin lay over marks, kept by everything that went into
+// it: the shape, its place and what lay below (the marks' tokens and the known pixels).
+struct BlendMemo {
+  ShapeKey key;
+  int dx = 0, dy = 0;
+  Rect clip;
+  std::uint64_t below = 0;
+  bool used = false;
+  std::vector<std::uint32_t> pixels;
+};
+
+struct BlendMemos {
+  std::array<BlendMemo, 32> entries;
+  std::size_t next = 0;
+};
+
+BlendMemos memos;
+
+BlendMemo* find_memo(const ShapeKey& key, int dx, int dy, const Rect& clip) {
+  for (BlendMemo& m : memos.entries)
+    if (m.used && m.dx == dx && m.dy == dy && m.clip == clip && m.key == key) return &m;
+  return nullptr;
+}
+
+// The parts of the clipped image that are blended: the frame around a filled middle, or the
+// whole inked rectangle.
+struct BlendParts {
+  Rect parts[4];
+  int count = 0;
+  std::size_t total = 0;
+};
+
+BlendParts blend_parts(const CachedShape& shape, int dx, int dy, const Rect& clip, const Rect& ink, bool split) {
+  BlendParts b;
+  Rect frame[4] = {intersect(clip, ink)};
+  int n = 1;
+  if (split) {
+    split_frame(shape, dx, dy, clip, frame);
+    n = 4;
+  }
+  for (int i = 0; i < n; ++i) {
+    const Rect r = intersect(frame[i], ink);
+    if (r.empty()) continue;
+    b.parts[b.count++] = r;
+    b.total += area_of(r);
+  }
+  return b;
+}
+
+// Where the copy does not know what lies below the part's pixels that are not opaque: the
+// pixels it never kept or lost, and those under marks.
+struct Unknown {
+  Rect lost, marked;
+};
+
+Unknown unknown_below(const WindowCopy& copy, const ShapeImage& image, int dx, int dy, const Rect& r) {
+  Unknown u;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width - dx;
+    const std::uint32_t* state = copy.state.data() + copy_index(copy, 0, y);
+    for (int x = r.x0; x < r.x1; ++x) {
+      if (state[x] == pixel_known || src[x] >> 24 == 255) continue;
+      Rect& box = state[x] == pixel_unknown ? u.lost : u.marked;
+      box = bounding(box, {x, y, x + 1, y + 1});
+    }
+  }
+  return u;
+}
+
+// A hash of what lies below the pixels that are not opaque: tokens where marks are, pixels elsewhere.
+std::uint64_t below_hash(const WindowCopy& copy, const ShapeImage& image, int dx, int dy, const BlendParts& b) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < b.count; ++i) {
+    const Rect& r = b.parts[i];
+    for (int y = r.y0; y < r.y1; ++y) {
+      const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width - dx;
+      const std::size_t row = copy_index(copy, 0, y);
+      for (int x = r.x0; x < r.x1; ++x) {
+        if (src[x] >> 24 == 255) continue;
+        const std::uint32_t state = copy.state[row + x];
+        h = (h ^ (state == pixel_known ? copy.pixels[row + x] : state | 1ull << 32)) * 0x100000001b3ull;
+      }
+    }
+  }
+  return h;
+}
+
+// Reads `r` back into the copy; false when the read failed.
+bool read_into_copy(Display* display, Drawable drawable, TrackedWindow& t, const Rect& r) {
+  XImage* image = read_back(display, drawable, r);
+  if (!image) return false;
+  const ServerBack back = server_back(display, image);
+  std::uint32_t* pixels = composite_space(area_of(r));
+  for (int y = 0; y < r.y1 - r.y0; ++y)
+    for (int x = 0; x < r.x1 - r.x0; ++x) pixels[static_cast<std::size_t>(y) * (r.x1 - r.x0) + x] = back.at(x, y);
+  XDestroyImage(image);
+  note_pixels(t.copy, r, pixels);
+  return true;
+}
+
+// The tracked window's way: what lies below comes from the copy; the server is asked only for
+// what the copy does not know, and not even that when the same marks lay below last time.
+Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
+                 const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink) {
+  unsigned long foreground = 0;
+  const bool split = shape.plan.split && !read_back_whole && solid_fill_gc(display, gc, foreground);
+  const BlendParts b = blend_parts(shape, dx, dy, clip, ink, split);
+  const ShapeImage& image = shape.image;
+  for (int i = 0; i < b.count; ++i)
+    if (!keep_rect(t.copy, b.parts[i])) {
+      // the table of kept rectangles is full: start again with this shape's
+      reset_copy(t.copy, t.width, t.height);
+      for (int j = 0; j <= i; ++j) keep_rect(t.copy, b.parts[j]);
+    }
+
+  Unknown unknown[4];
+  bool lost = false, marked = false;
+  for (int i = 0; i < b.count; ++i) {
+    unknown[i] = unknown_below(t.copy, image, dx, dy, b.parts[i]);
+    lost = lost || !unknown[i].lost.empty();
+    marked = marked || !unknown[i].marked.empty();
+  }
+  BlendMemo* memo = nullptr;
+  std::uint64_t below = 0;
+  if (marked && !lost) {
+    below = below_hash(t.copy, image, dx, dy, b);
+    memo = find_memo(key, dx, dy, clip);
+    if (memo && memo->below == below && memo->pixels.size() == b.total) {
+      const std::uint32_t* out = memo->pixels.data();
+      for (int i = 0; i < b.count; ++i) {
+        if (!put_rect(display, drawable, gc, out, b.parts[i])) return Drawn::declined;
+        note_pixels(t.copy, b.parts[i], out);
+        out += area_of(b.parts[i]);
+      }
+      if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
+      return Drawn::blended;
+    }
+  }
+  for (int i = 0; i < b.count; ++i) {
+    const Rect ask = bounding(unknown[i].lost, unknown[i].marked);
+    if (ask.empty() || read_into_copy(display, drawable, t, ask)) continue;
+    forget_rect(t.copy, clip);
+    return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
+  }
+
+  std::uint32_t* space = composite_space(b.total);
+  std::uint32_t* out = space;
+  for (int i = 0; i < b.count; ++i) {
+    const Rect& r = b.parts[i];
+    composite_rows(image, r.x0 - dx, r.y0 - dy, CopyBack{t.copy}, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, out);
+    if (!put_rect(display, drawable, gc, out, r)) return Drawn::declined;
+    note_pixels(t.copy, r, out);
+    out += area_of(r);
+  }
+  if (split) {
+    fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
+    ++split_count;
+  }
+  if (marked && !lost) {
+    if (!memo) {
+      memo = &memos.entries[memos.next];
+      memos.next = (memos.next + 1) % memos.entries.size();
+    }
+    *memo = BlendMemo{key, dx, dy, clip, below, true, std::move(memo->pixels)};
+    memo->pixels.assign(space, space + b.total);
+  }
+  return Drawn::blended;
 }
 
 }  // namespace
@@ -433,45 +673,41 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
   const ShapeKey key = make_key(w, h, radius, top, bottom, border, shadow_factor, background);
   const CachedShape& shape = cached_shape(key);
   const ShapeImage& image = shape.image;
-
-  Window root = 0;
-  int gx = 0, gy = 0;
-  unsigned gw = 0, gh = 0, border_width = 0, depth = 0;
-  if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border_width, &depth)) return false;
-
-  // clip to the drawable
   const int dx = x0 - image.margin;
   const int dy = y0 - image.margin;
-  const Rect clip = intersect({dx, dy, dx + image.width, dy + image.height},
-                              {0, 0, static_cast<int>(gw), static_cast<int>(gh)});
+
+  // the drawable's size: known for the tracked window, asked for any other
+  TrackedWindow* tracked = tracked_window(display, drawable);
+  int width = 0, height = 0;
+  if (tracked && !from_server) {
+    width = tracked->width;
+    height = tracked->height;
+  } else {
+    Window root = 0;
+    int gx = 0, gy = 0;
+    unsigned gw = 0, gh = 0, border_width = 0, depth = 0;
+    if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border_width, &depth)) return false;
+    width = static_cast<int>(gw);
+    height = static_cast<int>(gh);
+  }
+
+  // clip to the drawable
+  const Rect clip = intersect({dx, dy, dx + image.width, dy + image.height}, {0, 0, width, height});
   if (clip.empty()) return true;
-  const CompositedArea area{drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius};
   // transparent pixels keep what lies below: blended, they would be uploaded unchanged
   const Rect ink = intersect(clip, {dx + shape.plan.ink.x0, dy + shape.plan.ink.y0, dx + shape.plan.ink.x1,
                                     dy + shape.plan.ink.y1});
-
-  if (shape.plan.split && !read_back_whole) {
-    switch (draw_split(display, drawable, gc, shape, dx, dy, clip, ink)) {
-      case SplitResult::blended:
-        ++split_count;
-        record_composited(area);
-        return true;
-      case SplitResult::read_failed:
-        return draw_opaque(display, drawable, gc, key, dx, dy);
-      case SplitResult::declined:
-        return false;
-      case SplitResult::not_split:
-        break;
-    }
+  Drawn drawn = Drawn::declined;
+  if (tracked && !from_server) {
+    drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink);
+  } else {
+    drawn = draw_from_server(display, drawable, gc, shape, key, dx, dy, clip, ink);
+    // the copy did not see what was read
+    if (tracked) forget_rect(tracked->copy, clip);
   }
-
-  const Rect drawn = intersect(clip, ink);
-  std::uint32_t* out = composite_space(drawn.empty() ? 0 : area_of(drawn));
-  if (!read_and_blend(display, drawable, image, dx, dy, clip, drawn, out))
-    return draw_opaque(display, drawable, gc, key, dx, dy);
-  if (!drawn.empty() && !put_rect(display, drawable, gc, out, drawn)) return false;
-  record_composited(area);
-  return true;
+  if (drawn == Drawn::blended)
+    record_composited({drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius});
+  return drawn != Drawn::declined;
 }
 
 void clear_composited_areas(Display* display, Window window) {
@@ -488,6 +724,10 @@ void clear_composited_areas(Display* display, Window window) {
 
 std::size_t shape_cache_size() { return shape_cache().entries.size(); }
 void set_shape_read_back_whole(bool whole) { read_back_whole = whole; }
+void set_shape_composite_from_server(bool on) { from_server = on; }
 std::size_t shape_split_count() { return split_count; }
 std::size_t shape_rasterise_count() { return shape_cache().rasterise_count; }
-void clear_shape_cache() { shape_cache().entries.clear(); }
+void clear_shape_cache() {
+  shape_cache().entries.clear();
+  memos = BlendMemos{};
+}

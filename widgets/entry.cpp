@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "draw/font.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 #include "shell/theme.h"
 
@@ -244,8 +245,8 @@ void TextEntry::draw() const {
     int hi = clamp_index(*this, std::max(caret, anchor));
     int lo_x = prefix_in(*this, style, lo);
     XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
-    XFillRectangle(display, base.drawable, base.gc, static_cast<int>(shift + lo_x), base.y0 + 4,
-                   static_cast<unsigned>(prefix_in(*this, style, hi) - lo_x), static_cast<unsigned>(height));
+    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + lo_x), base.y0 + 4,
+               prefix_in(*this, style, hi) - lo_x, height);
   }
 
   // text, one character at a time; a partly visible character is drawn whole
@@ -265,13 +266,11 @@ void TextEntry::draw() const {
         left_width = right_width;
         if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
         char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
-        XDrawString(display, base.drawable, base.gc, static_cast<int>(left), baseline, &glyph, 1);
+        paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
       }
     } else if (!placeholder.empty()) {
-      XSetFont(display, base.gc, style.font->fid);
-      XSetForeground(display, base.gc, widget_pixel(base, placeholder_rgb));
-      XDrawString(display, base.drawable, base.gc, o, baseline, placeholder.data(),
-                  static_cast<int>(placeholder.size()));
+      paint_text(display, base.drawable, base.gc, style.font, widget_pixel(base, placeholder_rgb), o, baseline,
+                 placeholder);
     }
   }
 
@@ -279,7 +278,7 @@ void TextEntry::draw() const {
   if (base.focused == 1 && base.enabled == 1) {
     int x = static_cast<int>(shift + prefix_in(*this, style, caret));
     XSetForeground(display, base.gc, widget_pixel(base, caret_rgb));
-    XDrawLine(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
+    paint_line(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
   }
   XFlush(display);
 }

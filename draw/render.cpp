@@ -99,6 +99,7 @@ std::vector<std::uint32_t> composite_buffer;
 bool read_back_whole = false;
 bool from_server = false;
 std::size_t split_count = 0;
+std::size_t read_back_count = 0;
 
 void record_composited(const CompositedArea& area) {
   for (std::size_t i = 0; i < composited.count; ++i)
@@ -347,6 +348,7 @@ bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* p
 
 // One read-back; null when it failed (an unmapped window, or one reaching past the screen).
 XImage* read_back(Display* display, Drawable drawable, const Rect& r) {
+  ++read_back_count;
   begin_x_error_trap(display);
   XImage* back = XGetImage(display, drawable, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
                            static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
@@ -726,6 +728,7 @@ std::size_t shape_cache_size() { return shape_cache().entries.size(); }
 void set_shape_read_back_whole(bool whole) { read_back_whole = whole; }
 void set_shape_composite_from_server(bool on) { from_server = on; }
 std::size_t shape_split_count() { return split_count; }
+std::size_t shape_read_back_count() { return read_back_count; }
 std::size_t shape_rasterise_count() { return shape_cache().rasterise_count; }
 void clear_shape_cache() {
   shape_cache().entries.clear();

@@ -27,3 +27,4 @@ void set_shape_read_back_whole(bool whole);
 // part, as before the tracked window's copy (the reference for that copy).
 void set_shape_composite_from_server(bool on);
 std::size_t shape_split_count();  // shapes drawn with their middle filled
+std::size_t shape_read_back_count();  // read-back requests made by render_shape

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -95,6 +96,11 @@ TEST_F(FakePing, FirstReplyLineGivesTheTime) {
       {"standard input is empty", "if read x; then echo time=9; else echo time=4; fi", 4},
       {"negative", "echo time=-5", -1},
       {"nan", "echo time=nan", -1},
+      {"infinite", "echo 'time=inf ms'", -1},
+      {"infinity in capitals", "echo time=INFINITY", -1},
+      {"too large for a double", "echo time=1e400", -1},
+      {"hexadecimal overflow", "echo time=0x1p2000", -1},
+      {"huge but finite", "echo time=1e308", 1e308},
       {"no reply line", "echo 'PING x'; echo '1 packets transmitted, 0 received'; exit 1", -1},
       {"silent", "exit 2", -1},
       {"error output is not read", "echo time=5 >&2", -1},
@@ -112,12 +118,15 @@ TEST_F(FakePing, MissingPingGivesNoTime) {
 }
 
 TEST_F(FakePing, NoTimeFallsBackToTcp) {
-  use_ping("echo time=-5");
   // whether anything listens on port 80 here is not ours to assume
   const bool port_80_open = probe_tcp("127.0.0.1", "80") >= 0;
-  const double result = probe_host("127.0.0.1");
-  EXPECT_NE(result, -5);
-  EXPECT_EQ(result >= 0, port_80_open);
+  for (const char* reply : {"-5", "nan", "inf", "-inf"}) {
+    SCOPED_TRACE(reply);
+    use_ping(std::string("echo time=") + reply + " ms");
+    const double result = probe_host("127.0.0.1");
+    EXPECT_TRUE(std::isfinite(result));
+    EXPECT_EQ(result >= 0, port_80_open);
+  }
 }
 
 TEST_F(FakePing, BadHostIsRefusedWithoutRunningAnything) {

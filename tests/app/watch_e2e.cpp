@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/monitor_state.h"
-#include "app/report.h"
-#include "app/stats.h"
 #include "support/hopmon.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
@@ -47,18 +44,35 @@ TEST(Watch, ExampleDataPrintsEightTablesAndTheTotals) {
   ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
   ASSERT_TRUE(click_at(run, 675, 562));
   ASSERT_TRUE(wait_for_output(run, "example: ok"));
-  // the eight tables as the report prints them for the example rounds
-  MonitorState state;
-  state.hosts = {make_host_record("127.0.0.1", 9), make_host_record("example.com", 11)};
-  reset_stats(state);
-  const double rounds[8][2] = {{0.05, 12.4}, {0.06, 15.1}, {0.04, 11.8}, {0.08, -1},
-                               {0.12, 45.6}, {0.07, 120.3}, {0.05, 28.7}, {0.06, 13.5}};
-  std::string want;
-  for (const auto& r : rounds) {
-    record_samples(state, {r[0], r[1]});
-    want += report_text(state);
-  }
-  want += "peak 120.30ms, 1 lost during run\nexample: ok (8 samples, 2 hosts, synthetic latency sequence)\n";
+  // the eight tables of the example rounds: 127.0.0.1 0.05 0.06 0.04 0.08 0.12 0.07 0.05 0.06
+  // and example.com 12.4 15.1 11.8 lost 45.6 120.3 28.7 13.5
+  const std::string want = R"report(HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.05ms   0.05ms   0.05ms   0.05ms   0.0%  @
+example.com               12.40ms  12.40ms  12.40ms  12.40ms   0.0%  @
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.06ms   0.05ms   0.06ms   0.06ms   0.0%  %@
+example.com               15.10ms  12.40ms  13.75ms  15.10ms   0.0%  #@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.04ms   0.04ms   0.05ms   0.06ms   0.0%  %@*
+example.com               11.80ms  11.80ms  13.10ms  15.10ms   0.0%  #@#
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.08ms   0.04ms   0.06ms   0.08ms   0.0%  *#+@
+example.com                  lost  11.80ms  13.10ms  15.10ms  25.0%  #@#X
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.12ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@
+example.com               45.60ms  11.80ms  21.23ms  45.60ms  20.0%  :-:X@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.07ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+
+example.com              120.30ms  11.80ms  41.04ms 120.30ms  16.7%  ...X-@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.05ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+=
+example.com               28.70ms  11.80ms  38.98ms 120.30ms  14.3%  ...X-@:
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.06ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+=+
+example.com               13.50ms  11.80ms  35.34ms 120.30ms  12.5%  ...X-@:.
+peak 120.30ms, 1 lost during run
+example: ok (8 samples, 2 hosts, synthetic latency sequence)
+)report";
   const std::string out = read_file(run.child.out_path);
   ASSERT_GE(out.size(), want.size());
   EXPECT_EQ(out.substr(out.size() - want.size()), want);

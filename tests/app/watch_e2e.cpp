@@ -3,6 +3,10 @@
 // PATH; every host here is on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,53 @@ TEST(Watch, ReportEveryIdleSecond) {
             0u)
       << out;
   EXPECT_EQ(close_hopmon(run), 0);
+}
+
+// With no input, a round follows one second after the previous one ended: the reports come
+// one second apart plus the time the round's probes took, in the order of the rounds.
+TEST(Watch, IdleRoundsAreOneSecondApartAfterTheProbes) {
+  struct Case {
+    const char* name;
+    std::string ping_body;
+    double probe_seconds;
+  };
+  const Case cases[] = {
+      {"fast ping", fast_ping_body, 0},
+      {"ping taking half a second", std::string("sleep 0.5\n") + fast_ping_body, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HopmonRun run;
+    ASSERT_TRUE(start_hopmon(run, {}, {}, c.ping_body));
+    // the arrival of every report after the ones already there, seen at 20 ms intervals
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    int seen = -1;
+    ASSERT_TRUE(wait_until(std::chrono::seconds(30), [&] {
+      const int now = report_count(run);
+      if (seen >= 0)
+        for (int i = seen; i < now; ++i) arrivals.push_back(std::chrono::steady_clock::now());
+      seen = now;
+      return arrivals.size() >= 4;
+    }));
+    double shortest = 1e9;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+      const double spacing = std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count();
+      EXPECT_GE(spacing, 0.9 + c.probe_seconds) << "report " << i;
+      shortest = std::min(shortest, spacing);
+    }
+    EXPECT_LT(shortest, 1.9 + c.probe_seconds);  // not one round every two seconds
+    // round k shows k samples, so the rounds came in order
+    const std::string out = read_file(run.child.out_path);
+    std::size_t at = 0;
+    for (int k = 1; k <= seen; ++k) {
+      at = out.find("\n127.0.0.1 ", at);
+      ASSERT_NE(at, std::string::npos) << "round " << k;
+      const std::size_t end = out.find('\n', at + 1);
+      EXPECT_EQ(out.substr(end - k - 2, k + 2), "  " + std::string(k, '@')) << "round " << k;
+      at = end;
+    }
+    EXPECT_EQ(close_hopmon(run), 0);
+  }
 }
 
 TEST(Watch, ExampleDataPrintsEightTablesAndTheTotals) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -19,6 +20,13 @@ void push_history(HostRecord& record, double value) {
   } else {
     record.history[record.history_len++] = value;
   }
+}
+
+// Finite times whose sum no double holds: the total stops at the largest double, so the
+// average stays a number (avg_ms keeps it from falling below the minimum).
+double add_time(double total, double value) {
+  const double sum = total + value;
+  return std::isfinite(sum) ? sum : std::numeric_limits<double>::max();
 }
 
 void push_graph(std::vector<double>& values, double value) {
@@ -53,8 +61,8 @@ void record_samples(MonitorState& state, const std::vector<double>& results) {
   for (std::size_t i = 0; i < state.hosts.size(); ++i) {
     HostRecord& record = state.hosts[i];
     double value = i < results.size() ? results[i] : -1;
-    // NaN is no time: keep it out of the sums
-    if (std::isnan(value)) value = -1;
+    // NaN and infinity are no time: keep them out of the sums
+    if (!std::isfinite(value)) value = -1;
     const bool lost = value < 0;
     if (lost)
       state.lost_total += 1;
@@ -68,7 +76,7 @@ void record_samples(MonitorState& state, const std::vector<double>& results) {
     } else {
       if (record.min_ms < 0 || value < record.min_ms) record.min_ms = value;
       if (value > record.max_ms) record.max_ms = value;
-      record.total_ms += value;
+      record.total_ms = add_time(record.total_ms, value);
     }
     push_graph(state.graph_values[i], lost ? 0 : value);
   }

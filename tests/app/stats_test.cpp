@@ -100,17 +100,41 @@ TEST(RecordSamples, GraphKeepsTheNewest120) {
   EXPECT_EQ(state.graph_values[0].back(), 0);
 }
 
-TEST(RecordSamples, MissingAndNanResultsAreLost) {
-  MonitorState state = state_with({"a", "b", "c"});
-  record_samples(state, {std::nan(""), 4});
-  EXPECT_EQ(state.hosts[0].lost, 1);
-  EXPECT_EQ(state.hosts[0].history[0], -1);
-  EXPECT_EQ(state.hosts[0].min_ms, -1);
-  EXPECT_EQ(state.hosts[0].total_ms, 0);
-  EXPECT_EQ(state.hosts[2].lost, 1);
-  EXPECT_EQ(state.hosts[2].sent, 1);
-  EXPECT_EQ(state.lost_total, 2);
+TEST(RecordSamples, MissingNanAndInfiniteResultsAreLost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  MonitorState state = state_with({"nan", "inf", "-inf", "d", "missing"});
+  record_samples(state, {std::nan(""), inf, -inf, 4});
+  for (int i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(state.hosts[i].host);
+    const HostRecord& r = state.hosts[i];
+    EXPECT_EQ(r.sent, 1);
+    EXPECT_EQ(r.lost, 1);
+    EXPECT_EQ(r.history[0], -1);
+    EXPECT_EQ(r.min_ms, -1);
+    EXPECT_EQ(r.max_ms, 0);
+    EXPECT_EQ(r.total_ms, 0);
+    EXPECT_EQ(avg_ms(r), -1);
+  }
+  EXPECT_EQ(state.hosts[3].lost, 0);
+  EXPECT_EQ(state.lost_total, 4);
   EXPECT_EQ(state.peak_ms, 4);
+}
+
+// Finite times too large to add up stay times, and the average stays a number between them.
+TEST(RecordSamples, HugeTimesKeepAFiniteAverage) {
+  MonitorState state = state_with({"same", "mixed"});
+  for (int i = 0; i < 3; ++i) record_samples(state, {1e308, i == 0 ? 1.0 : 1e308});
+  const HostRecord& same = state.hosts[0];
+  EXPECT_EQ(same.lost, 0);
+  EXPECT_EQ(same.min_ms, 1e308);
+  EXPECT_EQ(same.max_ms, 1e308);
+  EXPECT_TRUE(std::isfinite(same.total_ms));
+  EXPECT_EQ(avg_ms(same), 1e308);
+  const HostRecord& mixed = state.hosts[1];
+  EXPECT_TRUE(std::isfinite(avg_ms(mixed)));
+  EXPECT_GE(avg_ms(mixed), mixed.min_ms);
+  EXPECT_LE(avg_ms(mixed), mixed.max_ms);
+  EXPECT_EQ(state.peak_ms, 1e308);
 }
 
 TEST(RecordSamples, EmptyListStillCountsTheRound) {

@@ -133,44 +133,85 @@ TEST_F(GraphDrawing, CandlesInUpAndDownColours) {
   EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(0, 150, 0)), 50);
 }
 
-// Whatever the owner or the input left in the fields, a frame draws without reading outside
-// the data, dividing by zero or hanging (run under the sanitizers).
-TEST_F(GraphDrawing, WildFieldsStillDraw) {
+namespace {
+
+// Field values that the owner or the input may leave behind, for a graph at (20, 20) in the
+// otherwise white window.
+struct WildGraph {
+  const char* name;
+  int width, height;
+  std::vector<double> values;
+  double view_start, view_span;
+  int hover_x, hover_y;
+};
+
+std::vector<WildGraph> wild_graphs() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    int width, height;
-    std::vector<double> values;
-    double view_start, view_span;
-    int hover_x, hover_y;
+  return {
+      {"huge constant", 360, 160, {1e20, 1e20, 1e20}, 0, 0, 200, 100},
+      {"near-constant above two million", 360, 160, {3e6, 3e6 + 1e-9, 3e6}, 0, 0, 200, 100},
+      {"view start NaN", 360, 160, {1, 2, 3}, nan, 0, 200, 100},
+      {"view far right", 360, 160, {1, 2, 3}, 1e300, 0, 200, 100},
+      {"view far left", 360, 160, {1, 2, 3}, -1e300, 2, 200, 100},
+      {"tiny span", 360, 160, {1, 2, 3}, 0.5, 1e-300, 200, 100},
+      {"infinite values", 360, 160, {-inf, 0, inf, nan}, 0, 0, 200, 100},
+      {"extreme values", 360, 160, {-1e308, 1e308}, 0, 0, 200, 100},
+      {"no samples", 360, 160, {}, 0, 0, 200, 100},
+      {"plot without width", 64, 160, {1, 2, 3}, 0, 0, 76, 100},
+      {"plot without height", 360, 32, {1, 2, 3}, 0, 0, 200, 26},
+      {"negative plot", 20, 10, {1, 2, 3}, 0, 0, 25, 25},
   };
-  const Case cases[] = {
-      {"huge constant", 400, 200, {1e20, 1e20, 1e20}, 0, 0, 200, 100},
-      {"near-constant above two million", 400, 200, {3e6, 3e6 + 1e-9, 3e6}, 0, 0, 200, 100},
-      {"view start NaN", 400, 200, {1, 2, 3}, nan, 0, 200, 100},
-      {"view far right", 400, 200, {1, 2, 3}, 1e300, 0, 200, 100},
-      {"view far left", 400, 200, {1, 2, 3}, -1e300, 2, 200, 100},
-      {"tiny span", 400, 200, {1, 2, 3}, 0.5, 1e-300, 200, 100},
-      {"infinite values", 400, 200, {-inf, 0, inf, nan}, 0, 0, 200, 100},
-      {"extreme values", 400, 200, {-1e308, 1e308}, 0, 0, 200, 100},
-      {"no samples", 400, 200, {}, 0, 0, 200, 100},
-      {"plot without width", 64, 200, {1, 2, 3}, 0, 0, 56, 100},
-      {"plot without height", 400, 32, {1, 2, 3}, 0, 0, 200, 6},
-      {"negative plot", 20, 10, {1, 2, 3}, 0, 0, 5, 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Graph g(display, screen, window, gc, &table, 0, 0, c.width, c.height);
-    g.series_list[0].candles.resize(2);  // shorter than the line and the labels
-    g.series_list[1].values = c.values;
-    g.view_start = c.view_start;
-    g.view_span = c.view_span;
-    g.handle_motion(c.hover_x, c.hover_y);
-    g.draw();
-    g.min_margin = 0;
-    g.draw();
-    XSync(display, False);
+}
+
+constexpr Rgb wild_panel{250, 240, 200};
+
+// Draws one wild graph (the demo candles cut short, the wild values as its line) into the
+// cleared window and waits until the server has drawn it.
+void draw_wild(WidgetWindow& f, const WildGraph& c, int min_margin) {
+  f.clear();
+  Graph g(f.display, f.screen, f.window, f.gc, &f.table, 20, 20, c.width, c.height);
+  g.background_rgb = wild_panel;
+  g.series_list[0].candles.resize(2);  // shorter than the line and the labels
+  g.series_list[1].values = c.values;
+  g.view_start = c.view_start;
+  g.view_span = c.view_span;
+  g.min_margin = min_margin;
+  g.handle_motion(c.hover_x, c.hover_y);
+  g.draw();
+  XSync(f.display, False);
+}
+
+}  // namespace
+
+// Whatever the fields hold, a frame draws without reading outside the data, dividing by zero
+// or hanging (run under the sanitizers), and it draws the whole widget: its panel and, last of
+// all, the border around it.
+TEST_F(GraphDrawing, WildFieldsStillDraw) {
+  for (const WildGraph& c : wild_graphs()) {
+    for (int min_margin : {56, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", min_margin " << min_margin);
+      draw_wild(*this, c, min_margin);
+      const int x1 = 20 + c.width;
+      const int y1 = 20 + c.height;
+      EXPECT_GT(count(20, 20, x1, y1, packed_rgb(wild_panel)), 0);
+      EXPECT_EQ(pixel(20, 20), line);
+      EXPECT_EQ(pixel(x1, y1), line);
+      EXPECT_GE(count(20, 20, x1 + 1, y1 + 1, line), c.width + c.height);
+    }
+  }
+}
+
+// Nothing of a wild frame lands outside the widget. Not yet so: texts, the read-out box, the
+// legend and, in a graph smaller than its margins, the series reach past its edges, because
+// the graph does not clip what it draws.
+TEST_F(GraphDrawing, DISABLED_WildFieldsDrawNothingOutsideTheWidget) {
+  for (const WildGraph& c : wild_graphs()) {
+    for (int min_margin : {56, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", min_margin " << min_margin);
+      draw_wild(*this, c, min_margin);
+      EXPECT_EQ(drawn_outside(20, 20, 20 + c.width, 20 + c.height), 0);
+    }
   }
 }
 

@@ -198,6 +198,16 @@ struct Frame {
   int end = 0;
 };
 
+// Keeps the series inside the plot and its frame: a zoomed view's partial samples reach past it.
+void clip_to_plot(Display* display, GC gc, const PlotArea& plot) {
+  XRectangle rect;
+  rect.x = static_cast<short>(clamp_coord(plot.left));
+  rect.y = static_cast<short>(clamp_coord(plot.top));
+  rect.width = static_cast<unsigned short>(std::clamp(plot.width + 1, 0, 65535));
+  rect.height = static_cast<unsigned short>(std::clamp(plot.height + 1, 0, 65535));
+  XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+}
+
 void draw_value_axis(const Graph& graph, const Frame& frame) {
   Display* display = graph.base.display;
   for (double t : graph.tick_values) {
@@ -310,12 +320,14 @@ void Graph::draw() {
   std::tie(frame.first, frame.end) = visible_indices();
 
   draw_value_axis(*this, frame);
+  clip_to_plot(display, gc, frame.plot);
   for (const Series& s : series_list) {
     if (s.kind == 0)
       draw_line_series(*this, s, frame.scale, frame.first, frame.end);
     else
       draw_candle_series(*this, s, frame.scale, frame.first, frame.end);
   }
+  XSetClipMask(display, gc, None);  // the shared GC, unclipped for whatever draws next
   draw_index_axis(*this, frame);
   draw_legend(*this, frame);
   const PlotArea& plot = frame.plot;

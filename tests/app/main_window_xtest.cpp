@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 
@@ -126,6 +127,26 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   EXPECT_GT(count(76, 76, 856, 190, pack_rgb(30, 80, 200)), 10);
   // the summary line
   EXPECT_GT(count(20, 600, 920, 28, text), 50);
+}
+
+// Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are
+// never cleared, so nothing may be drawn there.
+TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
+  open_window(nullptr);
+  show_example_data();
+  Graph& g = *main_window().graph;
+  ASSERT_FALSE(g.handle_press(400, 150, 2));  // focuses the graph
+  redraw_frame();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(g.handle_key(XK_plus));
+    redraw_frame();
+  }
+  Session& s = session();
+  XSync(s.display, False);
+  const unsigned long background = read_pixel(s.display, s.window, 950, 60);
+  int drawn = 0;
+  for (unsigned long p : read_pixels(s.display, s.window, 941, 70, 19, 221)) drawn += p != background;
+  EXPECT_EQ(drawn, 0);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include "app/actions.h"
 #include "app/main_window.h"
 #include "app/monitor.h"
+#include "app/monitor_state.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/stats.h"
 #include "shell/theme.h"
 #include "support/process.h"
 #include "support/xvfb.h"
@@ -127,6 +129,43 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   EXPECT_GT(count(76, 76, 856, 190, pack_rgb(30, 80, 200)), 10);
   // the summary line
   EXPECT_GT(count(20, 600, 920, 28, text), 50);
+}
+
+// A rejected list replaces the hosts with fresh records: the graph shows each host with its own
+// samples only, and a host that has none of them with an empty series.
+TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
+  open_window(nullptr);
+  MonitorState& state = monitor_state();
+  MainWindow& w = main_window();
+  w.host_entry->set_text("127.0.0.1 127.0.0.9");
+  ASSERT_TRUE(parse_hosts());
+  reset_stats(state);
+  record_samples(state, {0.03, 0.5});
+  record_samples(state, {0.04, 0.6});
+  struct Case {
+    const char* text;
+    std::vector<const char*> names;
+    std::vector<std::vector<double>> values;
+  };
+  const Case cases[] = {
+      {"127.0.0.2 127.0.0.3 bad;x", {"127.0.0.2", "127.0.0.3"}, {{}, {}}},
+      {"127.0.0.9 127.0.0.2 127.0.0.1 bad;x",
+       {"127.0.0.9", "127.0.0.2", "127.0.0.1"},
+       {{0.5, 0.6}, {}, {0.03, 0.04}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    w.host_entry->set_text(c.text);
+    start_watch();
+    EXPECT_FALSE(state.watching);
+    const std::vector<Series>& series = w.graph->series_list;
+    ASSERT_EQ(series.size(), c.names.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      EXPECT_EQ(series[i].name, c.names[i]);
+      EXPECT_EQ(series[i].values, c.values[i]);
+    }
+    EXPECT_EQ(w.graph->x_labels.size(), c.values[0].size());
+  }
 }
 
 // Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are

@@ -131,6 +131,30 @@ TEST(RecordSamples, GrowsGraphValuesAfterARejectedList) {
   EXPECT_EQ(state.graph_values[2], std::vector<double>{4});
 }
 
+TEST(RecordSamples, KeepsEachHostsSeriesAfterARejectedListReordered) {
+  MonitorState state = state_with({"a", "b"});
+  record_samples(state, {1, 2});
+  // a rejected list replaced the hosts without a reset: b first, then a host new to the list
+  state.hosts = {make_host_record("b", 1), make_host_record("c", 1)};
+  record_samples(state, {3, 4});
+  ASSERT_EQ(state.graph_values.size(), 2u);
+  EXPECT_EQ(state.graph_values[0], (std::vector<double>{2, 3}));
+  EXPECT_EQ(state.graph_values[1], std::vector<double>{4});
+  EXPECT_EQ(state.graph_hosts, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(GraphSeriesOf, FindsEachHostsOwnSeriesByName) {
+  MonitorState state = state_with({"a", "b", "a"});
+  // a rejected list replaced the hosts: the series still belong to a, b, a
+  state.hosts = {make_host_record("b", 1), make_host_record("new", 3), make_host_record("a", 1),
+                 make_host_record("a", 1)};
+  EXPECT_EQ(graph_series_of(state, 0), 1);
+  EXPECT_EQ(graph_series_of(state, 1), -1);  // no samples of its own
+  EXPECT_EQ(graph_series_of(state, 2), 2);   // its own place first
+  EXPECT_EQ(graph_series_of(state, 3), 0);
+  EXPECT_EQ(graph_series_of(state, 4), -1);  // no such host
+}
+
 TEST(ResetStats, KeepsNamesAndOrderClearsTheRest) {
   MonitorState state = state_with({"first", "second"});
   state.watching = true;

@@ -76,6 +76,7 @@ void update_view() {
     // after a rejected list a host new to it has no samples of its own: it is graphed empty
     const int own = graph_series_of(state, i);
     graph.add_series(state.hosts[i].host, series_palette[i], own >= 0 ? state.graph_values[own] : no_values);
+    if (own >= 0) graph.series_list.back().lost = state.graph_lost[own];
   }
   graph.auto_range = 1;
 

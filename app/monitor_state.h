@@ -30,6 +30,7 @@ struct MonitorState {
   // which a rejected host list does not change (it replaces hosts alone).
   std::vector<std::string> graph_hosts;
   std::vector<std::vector<double>> graph_values;  // 0 for lost
+  std::vector<std::vector<unsigned char>> graph_lost;  // 1 where the value beside it was lost
   int rounds = 0;
   int lost_total = 0;
   double peak_ms = 0;

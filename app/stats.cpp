@@ -9,9 +9,11 @@
 
 namespace {
 
-void reset_graph_list(std::vector<double>& values) {
+void reset_graph_lists(std::vector<double>& values, std::vector<unsigned char>& lost) {
   values.clear();
   values.reserve(graph_capacity + 1);
+  lost.clear();
+  lost.reserve(graph_capacity + 1);
 }
 
 void push_history(HostRecord& record, double value) {
@@ -24,9 +26,13 @@ void push_history(HostRecord& record, double value) {
   }
 }
 
-void push_graph(std::vector<double>& values, double value) {
+void push_graph(std::vector<double>& values, std::vector<unsigned char>& lost, double value, bool was_lost) {
   values.push_back(value);
-  if (values.size() > graph_capacity) values.erase(values.begin());
+  lost.push_back(was_lost ? 1 : 0);
+  if (values.size() > graph_capacity) {
+    values.erase(values.begin());
+    lost.erase(lost.begin());
+  }
 }
 
 std::string_view name_of(const HostRecord& record) {
@@ -34,7 +40,7 @@ std::string_view name_of(const HostRecord& record) {
 }
 
 std::size_t graph_series_count(const MonitorState& state) {
-  return std::min(state.graph_hosts.size(), state.graph_values.size());
+  return std::min({state.graph_hosts.size(), state.graph_values.size(), state.graph_lost.size()});
 }
 
 bool graph_aligned(const MonitorState& state) {
@@ -51,6 +57,7 @@ void align_graph_series(MonitorState& state) {
   const std::size_t count = state.hosts.size();
   std::vector<std::string> names(count);
   std::vector<std::vector<double>> values(count);
+  std::vector<std::vector<unsigned char>> lost(count);
   std::vector<bool> taken(graph_series_count(state));
   for (std::size_t i = 0; i < count; ++i) {
     names[i] = name_of(state.hosts[i]);
@@ -58,12 +65,14 @@ void align_graph_series(MonitorState& state) {
     if (j >= 0 && !taken[j]) {
       taken[j] = true;
       values[i] = std::move(state.graph_values[j]);
+      lost[i] = std::move(state.graph_lost[j]);
     } else {
-      reset_graph_list(values[i]);
+      reset_graph_lists(values[i], lost[i]);
     }
   }
   state.graph_hosts = std::move(names);
   state.graph_values = std::move(values);
+  state.graph_lost = std::move(lost);
 }
 
 }  // namespace
@@ -88,9 +97,10 @@ void reset_stats(MonitorState& state) {
   const std::size_t count = state.hosts.size();
   state.graph_hosts.resize(count);
   state.graph_values.resize(count);
+  state.graph_lost.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     state.graph_hosts[i] = name_of(state.hosts[i]);
-    reset_graph_list(state.graph_values[i]);
+    reset_graph_lists(state.graph_values[i], state.graph_lost[i]);
   }
   state.rounds = 0;
   state.lost_total = 0;
@@ -120,6 +130,6 @@ void record_samples(MonitorState& state, const std::vector<double>& results) {
       if (value > record.max_ms) record.max_ms = value;
       record.total_ms += value;
     }
-    push_graph(state.graph_values[i], lost ? 0 : value);
+    push_graph(state.graph_values[i], state.graph_lost[i], lost ? 0 : value, lost);
   }
 }

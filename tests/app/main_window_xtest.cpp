@@ -168,6 +168,33 @@ TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
   }
 }
 
+// Round 4 of the example data lost example.com: no answer, so the blue line may not dive
+// towards the axis; below its lowest answer only the loss mark is blue.
+TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
+  open_window(nullptr);
+  show_example_data();
+  redraw_frame();
+  Session& s = session();
+  XSync(s.display, False);
+  const Graph& g = *main_window().graph;
+  const PlotArea plot = g.plot_area();
+  const auto [lo, hi] = g.value_range();
+  const int lowest = plot.top + static_cast<int>((hi - 11.8) / (hi - lo) * plot.height);
+  const unsigned long blue = pack_rgb(30, 80, 200);
+  auto count_blue = [&](int x, int y, int w, int h) {
+    int n = 0;
+    for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == blue;
+    return n;
+  };
+  EXPECT_EQ(count_blue(plot.left + 1, lowest + 3, plot.width - 1, plot.bottom - 9 - (lowest + 3)), 0);
+  // the loss is marked under round 4, and the read-out over it names it
+  const int x = g.sample_x(3);
+  EXPECT_EQ(count_blue(x - 1, plot.bottom - 8, 3, 3), 9);
+  main_window().graph->handle_motion(x, plot.top + 20);
+  EXPECT_NE(g.readout_text(lo, hi).find("  127.0.0.1 0.08  example.com lost"), std::string::npos)
+      << g.readout_text(lo, hi);
+}
+
 // Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are
 // never cleared, so nothing may be drawn there.
 TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,9 @@ TEST(RecordSamples, MixedRoundUpdatesEveryHost) {
   EXPECT_EQ(state.peak_ms, 30);
   EXPECT_EQ(state.lost_total, 1);
   EXPECT_EQ(state.graph_values[1], (std::vector<double>{0, 30}));
+  // the graph tells the lost 0 from an answer
+  EXPECT_EQ(state.graph_lost[1], (std::vector<unsigned char>{1, 0}));
+  EXPECT_EQ(state.graph_lost[0], (std::vector<unsigned char>{0, 0}));
 }
 
 TEST(RecordSamples, GraphKeepsTheNewest120) {
@@ -98,6 +102,11 @@ TEST(RecordSamples, GraphKeepsTheNewest120) {
   for (int i = 0; i < 50; ++i) record_samples(state, {-1});
   EXPECT_EQ(state.graph_values[0].size(), 120u);
   EXPECT_EQ(state.graph_values[0].back(), 0);
+  // the lost marks move with their values
+  ASSERT_EQ(state.graph_lost[0].size(), 120u);
+  EXPECT_EQ(std::count(state.graph_lost[0].begin(), state.graph_lost[0].end(), 1), 50);
+  EXPECT_EQ(state.graph_lost[0][69], 0);
+  EXPECT_EQ(state.graph_lost[0][70], 1);
 }
 
 TEST(RecordSamples, MissingAndNanResultsAreLost) {
@@ -140,6 +149,7 @@ TEST(RecordSamples, KeepsEachHostsSeriesAfterARejectedListReordered) {
   ASSERT_EQ(state.graph_values.size(), 2u);
   EXPECT_EQ(state.graph_values[0], (std::vector<double>{2, 3}));
   EXPECT_EQ(state.graph_values[1], std::vector<double>{4});
+  EXPECT_EQ(state.graph_lost[1], std::vector<unsigned char>{0});
   EXPECT_EQ(state.graph_hosts, (std::vector<std::string>{"b", "c"}));
 }
 

@@ -268,3 +268,29 @@ TEST_F(GraphDrawing, SeriesStayInsideThePlot) {
   XFillRectangle(display, window, gc, 350, 180, 10, 10);
   EXPECT_EQ(count(350, 180, 360, 190, packed_rgb(red)), 100);
 }
+
+// No line runs to or from a lost sample; each series marks its losses with a small square in
+// its own colour and row at the bottom of the plot.
+TEST_F(GraphDrawing, LostSampleBreaksTheLineAndIsMarked) {
+  Graph g(display, screen, window, gc, &table, 0, 0, 400, 200);
+  g.series_list.clear();
+  g.x_labels.clear();
+  g.add_series("h1", red, {10, 12, 0, 12, 10});
+  g.add_series("h2", blue, {11, 11, 0, 11, 11});
+  g.series_list[0].lost = {0, 0, 1, 0, 0};
+  g.series_list[1].lost = {0, 0, 1};
+  g.draw();
+  const PlotArea plot = g.plot_area();
+  const int before = g.sample_x(1), lost = g.sample_x(2), after = g.sample_x(3);
+  for (const Rgb& colour : {red, blue}) {
+    const unsigned long p = packed_rgb(colour);
+    // the answers either side still have their lines
+    EXPECT_GT(count(plot.left, plot.top, before, plot.bottom, p), 20);
+    EXPECT_GT(count(after, plot.top, plot.left + plot.width, plot.bottom, p), 20);
+    // nothing between them but the marks
+    EXPECT_EQ(count(before + 2, plot.top, after - 1, plot.bottom - 8, p), 0);
+  }
+  EXPECT_EQ(count(lost - 1, plot.bottom - 4, lost + 2, plot.bottom - 1, packed_rgb(red)), 9);
+  EXPECT_EQ(count(lost - 1, plot.bottom - 8, lost + 2, plot.bottom - 5, packed_rgb(blue)), 9);
+  EXPECT_EQ(count(before + 2, plot.bottom - 8, after - 1, plot.bottom, packed_rgb(red)), 9);
+}

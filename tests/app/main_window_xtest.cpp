@@ -45,6 +45,15 @@ std::vector<unsigned long> window_pixels() {
   return read_pixels(s.display, s.window, 0, 0, 960, 680);
 }
 
+// Pixels of the window's rectangle (x, y, w, h) equal to the colour.
+int count_pixels(int x, int y, int w, int h, unsigned long colour) {
+  Session& s = session();
+  XSync(s.display, False);
+  int n = 0;
+  for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == colour;
+  return n;
+}
+
 int differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
   if (a.size() != b.size()) return -1;
   int n = 0;
@@ -100,11 +109,7 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   Session& s = session();
   XSync(s.display, False);
   auto pixel = [&](int x, int y) { return read_pixel(s.display, s.window, x, y); };
-  auto count = [&](int x, int y, int w, int h, unsigned long colour) {
-    int n = 0;
-    for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == colour;
-    return n;
-  };
+  auto count = count_pixels;
   const unsigned long text = pack_rgb(20, 20, 20);
   const unsigned long button_fill = pack_rgb(225, 225, 225);
   // the title and status lines carry text
@@ -174,22 +179,15 @@ TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
   open_window(nullptr);
   show_example_data();
   redraw_frame();
-  Session& s = session();
-  XSync(s.display, False);
   const Graph& g = *main_window().graph;
   const PlotArea plot = g.plot_area();
   const auto [lo, hi] = g.value_range();
   const int lowest = plot.top + static_cast<int>((hi - 11.8) / (hi - lo) * plot.height);
   const unsigned long blue = pack_rgb(30, 80, 200);
-  auto count_blue = [&](int x, int y, int w, int h) {
-    int n = 0;
-    for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == blue;
-    return n;
-  };
-  EXPECT_EQ(count_blue(plot.left + 1, lowest + 3, plot.width - 1, plot.bottom - 9 - (lowest + 3)), 0);
+  EXPECT_EQ(count_pixels(plot.left + 1, lowest + 3, plot.width - 1, plot.bottom - 9 - (lowest + 3), blue), 0);
   // the loss is marked under round 4, and the read-out over it names it
   const int x = g.sample_x(3);
-  EXPECT_EQ(count_blue(x - 1, plot.bottom - 8, 3, 3), 9);
+  EXPECT_EQ(count_pixels(x - 1, plot.bottom - 8, 3, 3, blue), 9);
   main_window().graph->handle_motion(x, plot.top + 20);
   EXPECT_NE(g.readout_text(lo, hi).find("  127.0.0.1 0.08  example.com lost"), std::string::npos)
       << g.readout_text(lo, hi);
@@ -210,9 +208,7 @@ TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
   Session& s = session();
   XSync(s.display, False);
   const unsigned long background = read_pixel(s.display, s.window, 950, 60);
-  int drawn = 0;
-  for (unsigned long p : read_pixels(s.display, s.window, 941, 70, 19, 221)) drawn += p != background;
-  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(count_pixels(941, 70, 19, 221, background), 19 * 221);
 }
 
 }  // namespace

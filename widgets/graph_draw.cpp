@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int max_ticks = 1000;
+constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
 
 unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
   if (widget.styles && widget.styles->display)
@@ -48,19 +49,34 @@ struct ValueScale {
   int y(double v) const { return clamp_coord(static_cast<double>(top) + offset(v)); }
 };
 
-void draw_line_series(Graph& graph, const Series& series, const ValueScale& scale, int first, int end) {
-  const int stop = std::min(end, static_cast<int>(series.values.size()));
+// The points gathered so far as one polyline (a single point draws nothing); then none.
+void flush_line(Graph& graph) {
+  if (graph.line_points.size() >= 2)
+    XDrawLines(graph.base.display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
+               static_cast<int>(graph.line_points.size()), CoordModeOrigin);
   graph.line_points.clear();
-  for (int i = first; i < stop; ++i) {
-    const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
-    graph.line_points.push_back(point);
-  }
-  if (graph.line_points.size() < 2) return;
+}
+
+// One polyline per run of answers: no line runs to or from a lost sample, which gets a small
+// square on the bottom of the plot instead, in a row of its own for each series.
+void draw_line_series(Graph& graph, const Series& series, const ValueScale& scale, int first, int end,
+                      int mark_y) {
+  const int stop = std::min(end, static_cast<int>(series.values.size()));
   Display* display = graph.base.display;
   XSetForeground(display, graph.base.gc, pixel_of(graph.base, series.rgb));
   set_line_width(display, graph.base.gc, 2);
-  XDrawLines(display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
-             static_cast<int>(graph.line_points.size()), CoordModeOrigin);
+  graph.line_points.clear();
+  for (int i = first; i < stop; ++i) {
+    if (series.is_lost(i)) {
+      flush_line(graph);
+      const int mark_x = clamp_coord(graph.sample_x(i) - static_cast<double>(lost_mark / 2));
+      XFillRectangle(display, graph.base.drawable, graph.base.gc, mark_x, mark_y, lost_mark, lost_mark);
+      continue;
+    }
+    const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
+    graph.line_points.push_back(point);
+  }
+  flush_line(graph);
   set_line_width(display, graph.base.gc, 1);
 }
 
@@ -164,8 +180,12 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
       if (r >= static_cast<int>(s.values.size())) continue;
       text += "  ";
       text += s.name;
-      text += " ";
-      text += format_value(s.values[r]);
+      if (s.is_lost(r)) {
+        text += " lost";
+      } else {
+        text += " ";
+        text += format_value(s.values[r]);
+      }
     } else {
       if (r >= static_cast<int>(s.candles.size())) continue;
       const Candle& c = s.candles[r];
@@ -179,6 +199,18 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
       text += format_value(c.close);
     }
   }
+}
+
+void legend_text_into(std::string& text, const Series& series) {
+  text = series.name;
+  const bool has_data = series.kind == 0 ? !series.values.empty() : !series.candles.empty();
+  if (!has_data) return;
+  if (series.kind == 0 && series.is_lost(series.values.size() - 1)) {
+    text += " lost";
+    return;
+  }
+  text += ' ';
+  text += format_value(series.kind == 0 ? series.values.back() : series.candles.back().close);
 }
 
 // ---- drawing
@@ -197,6 +229,16 @@ struct Frame {
   int first = 0;  // visible indices [first, end)
   int end = 0;
 };
+
+// Keeps the series inside the plot and its frame: a zoomed view's partial samples reach past it.
+void clip_to_plot(Display* display, GC gc, const PlotArea& plot) {
+  XRectangle rect;
+  rect.x = static_cast<short>(clamp_coord(plot.left));
+  rect.y = static_cast<short>(clamp_coord(plot.top));
+  rect.width = static_cast<unsigned short>(std::clamp(plot.width + 1, 0, 65535));
+  rect.height = static_cast<unsigned short>(std::clamp(plot.height + 1, 0, 65535));
+  XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+}
 
 void draw_value_axis(const Graph& graph, const Frame& frame) {
   Display* display = graph.base.display;
@@ -245,14 +287,8 @@ void draw_legend(Graph& graph, const Frame& frame) {
     set_line_width(display, gc, 1);
     if (!frame.style.font) continue;
     // the buffer keeps its capacity from frame to frame
-    std::string& text = graph.text_buffer;
-    text = s.name;
-    const bool has_data = s.kind == 0 ? !s.values.empty() : !s.candles.empty();
-    if (has_data) {
-      text += ' ';
-      text += format_value(s.kind == 0 ? s.values.back() : s.candles.back().close);
-    }
-    draw_label(graph.base, frame.style, left + 32, y, text);
+    legend_text_into(graph.text_buffer, s);
+    draw_label(graph.base, frame.style, left + 32, y, graph.text_buffer);
   }
 }
 
@@ -310,12 +346,16 @@ void Graph::draw() {
   std::tie(frame.first, frame.end) = visible_indices();
 
   draw_value_axis(*this, frame);
-  for (const Series& s : series_list) {
+  clip_to_plot(display, gc, frame.plot);
+  for (std::size_t k = 0; k < series_list.size(); ++k) {
+    const Series& s = series_list[k];
+    const int mark_y = clamp_coord(frame.plot.bottom - (lost_mark + 1.0) * (static_cast<double>(k) + 1.0));
     if (s.kind == 0)
-      draw_line_series(*this, s, frame.scale, frame.first, frame.end);
+      draw_line_series(*this, s, frame.scale, frame.first, frame.end, mark_y);
     else
       draw_candle_series(*this, s, frame.scale, frame.first, frame.end);
   }
+  XSetClipMask(display, gc, None);  // the shared GC, unclipped for whatever draws next
   draw_index_axis(*this, frame);
   draw_legend(*this, frame);
   const PlotArea& plot = frame.plot;

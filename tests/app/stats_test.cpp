@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,9 @@ TEST(RecordSamples, MixedRoundUpdatesEveryHost) {
   EXPECT_EQ(state.peak_ms, 30);
   EXPECT_EQ(state.lost_total, 1);
   EXPECT_EQ(state.graph_values[1], (std::vector<double>{0, 30}));
+  // the graph tells the lost 0 from an answer
+  EXPECT_EQ(state.graph_lost[1], (std::vector<unsigned char>{1, 0}));
+  EXPECT_EQ(state.graph_lost[0], (std::vector<unsigned char>{0, 0}));
 }
 
 TEST(RecordSamples, GraphKeepsTheNewest120) {
@@ -98,6 +102,11 @@ TEST(RecordSamples, GraphKeepsTheNewest120) {
   for (int i = 0; i < 50; ++i) record_samples(state, {-1});
   EXPECT_EQ(state.graph_values[0].size(), 120u);
   EXPECT_EQ(state.graph_values[0].back(), 0);
+  // the lost marks move with their values
+  ASSERT_EQ(state.graph_lost[0].size(), 120u);
+  EXPECT_EQ(std::count(state.graph_lost[0].begin(), state.graph_lost[0].end(), 1), 50);
+  EXPECT_EQ(state.graph_lost[0][69], 0);
+  EXPECT_EQ(state.graph_lost[0][70], 1);
 }
 
 TEST(RecordSamples, MissingNanAndInfiniteResultsAreLost) {
@@ -153,6 +162,31 @@ TEST(RecordSamples, GrowsGraphValuesAfterARejectedList) {
   ASSERT_EQ(state.graph_values.size(), 3u);
   EXPECT_EQ(state.graph_values[0], (std::vector<double>{1, 2}));
   EXPECT_EQ(state.graph_values[2], std::vector<double>{4});
+}
+
+TEST(RecordSamples, KeepsEachHostsSeriesAfterARejectedListReordered) {
+  MonitorState state = state_with({"a", "b"});
+  record_samples(state, {1, 2});
+  // a rejected list replaced the hosts without a reset: b first, then a host new to the list
+  state.hosts = {make_host_record("b", 1), make_host_record("c", 1)};
+  record_samples(state, {3, 4});
+  ASSERT_EQ(state.graph_values.size(), 2u);
+  EXPECT_EQ(state.graph_values[0], (std::vector<double>{2, 3}));
+  EXPECT_EQ(state.graph_values[1], std::vector<double>{4});
+  EXPECT_EQ(state.graph_lost[1], std::vector<unsigned char>{0});
+  EXPECT_EQ(state.graph_hosts, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(GraphSeriesOf, FindsEachHostsOwnSeriesByName) {
+  MonitorState state = state_with({"a", "b", "a"});
+  // a rejected list replaced the hosts: the series still belong to a, b, a
+  state.hosts = {make_host_record("b", 1), make_host_record("new", 3), make_host_record("a", 1),
+                 make_host_record("a", 1)};
+  EXPECT_EQ(graph_series_of(state, 0), 1);
+  EXPECT_EQ(graph_series_of(state, 1), -1);  // no samples of its own
+  EXPECT_EQ(graph_series_of(state, 2), 2);   // its own place first
+  EXPECT_EQ(graph_series_of(state, 3), 0);
+  EXPECT_EQ(graph_series_of(state, 4), -1);  // no such host
 }
 
 TEST(ResetStats, KeepsNamesAndOrderClearsTheRest) {

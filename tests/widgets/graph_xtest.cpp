@@ -260,3 +260,78 @@ TEST_F(GraphDrawing, RasterisedPanelGetsNoOuterBorder) {
   EXPECT_NE(pixel(20, 20), style.line_pixel & 0xffffff);
   EXPECT_NE(pixel(320, 170), style.line_pixel & 0xffffff);
 }
+
+// A zoomed view's partial samples lie beyond the plot: no line, wick or body may be drawn
+// there, and nothing at all outside the widget.
+TEST_F(GraphDrawing, SeriesStayInsideThePlot) {
+  struct Case {
+    const char* name;
+    double view_start, view_span;
+  };
+  const Case cases[] = {
+      {"after one zoom in", 0.8, 6.4},
+      {"partial samples on the right", 10.2, 5},
+      {"partial samples on the left", 20.7, 5},
+      {"whole series", 0, 0},
+  };
+  const int x0 = 40, y0 = 20, x1 = 340, y1 = 170;
+  // the demo candles' up and down colours, MA(5) and the zigzag
+  const unsigned long series_colours[] = {pack_rgb(0, 150, 0), pack_rgb(200, 30, 30), pack_rgb(230, 126, 34),
+                                          packed_rgb(blue)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    Graph g(display, screen, window, gc, &table, x0, y0, x1 - x0, y1 - y0);
+    std::vector<double> zigzag;
+    for (int i = 0; i < 48; ++i) zigzag.push_back(i % 2 ? 95 : 105);
+    g.add_series("zigzag", blue, zigzag);
+    g.view_start = c.view_start;
+    g.view_span = c.view_span;
+    g.draw();
+    XSync(display, False);
+    const PlotArea plot = g.plot_area();
+    const std::vector<unsigned long> pixels = read_pixels(display, window, 0, 0, 400, 200);
+    int outside_widget = 0, outside_plot = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const unsigned long p = pixels[y * 400 + x];
+        if (x < x0 || x > x1 || y < y0 || y > y1) {
+          outside_widget += p != white;
+        } else if (x < plot.left || x > plot.left + plot.width || y < plot.top || y > plot.bottom) {
+          outside_plot += std::count(std::begin(series_colours), std::end(series_colours), p) > 0;
+        }
+      }
+    EXPECT_EQ(outside_widget, 0);
+    EXPECT_EQ(outside_plot, 0);
+  }
+  // the shared GC is unclipped again for the next widget
+  XSetForeground(display, gc, packed_rgb(red));
+  XFillRectangle(display, window, gc, 350, 180, 10, 10);
+  EXPECT_EQ(count(350, 180, 360, 190, packed_rgb(red)), 100);
+}
+
+// No line runs to or from a lost sample; each series marks its losses with a small square in
+// its own colour and row at the bottom of the plot.
+TEST_F(GraphDrawing, LostSampleBreaksTheLineAndIsMarked) {
+  Graph g(display, screen, window, gc, &table, 0, 0, 400, 200);
+  g.series_list.clear();
+  g.x_labels.clear();
+  g.add_series("h1", red, {10, 12, 0, 12, 10});
+  g.add_series("h2", blue, {11, 11, 0, 11, 11});
+  g.series_list[0].lost = {0, 0, 1, 0, 0};
+  g.series_list[1].lost = {0, 0, 1};
+  g.draw();
+  const PlotArea plot = g.plot_area();
+  const int before = g.sample_x(1), lost = g.sample_x(2), after = g.sample_x(3);
+  for (const Rgb& colour : {red, blue}) {
+    const unsigned long p = packed_rgb(colour);
+    // the answers either side still have their lines
+    EXPECT_GT(count(plot.left, plot.top, before, plot.bottom, p), 20);
+    EXPECT_GT(count(after, plot.top, plot.left + plot.width, plot.bottom, p), 20);
+    // nothing between them but the marks
+    EXPECT_EQ(count(before + 2, plot.top, after - 1, plot.bottom - 8, p), 0);
+  }
+  EXPECT_EQ(count(lost - 1, plot.bottom - 4, lost + 2, plot.bottom - 1, packed_rgb(red)), 9);
+  EXPECT_EQ(count(lost - 1, plot.bottom - 8, lost + 2, plot.bottom - 5, packed_rgb(blue)), 9);
+  EXPECT_EQ(count(before + 2, plot.bottom - 8, after - 1, plot.bottom, packed_rgb(red)), 9);
+}

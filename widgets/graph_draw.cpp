@@ -230,14 +230,27 @@ struct Frame {
   int end = 0;
 };
 
-// Keeps the series inside the plot and its frame: a zoomed view's partial samples reach past it.
-void clip_to_plot(Display* display, GC gc, const PlotArea& plot) {
+// Clips the shared GC to [x0, x1] x [y0, y1], both edges included. Nothing the graph draws
+// may land beside it: that area is never cleared, so it would keep every frame's leftovers.
+void clip_to(Display* display, GC gc, int x0, int y0, int x1, int y1) {
   XRectangle rect;
-  rect.x = static_cast<short>(clamp_coord(plot.left));
-  rect.y = static_cast<short>(clamp_coord(plot.top));
-  rect.width = static_cast<unsigned short>(std::clamp(plot.width + 1, 0, 65535));
-  rect.height = static_cast<unsigned short>(std::clamp(plot.height + 1, 0, 65535));
+  rect.x = static_cast<short>(clamp_coord(x0));
+  rect.y = static_cast<short>(clamp_coord(y0));
+  rect.width = static_cast<unsigned short>(std::clamp(x1 - x0 + 1, 0, 65535));
+  rect.height = static_cast<unsigned short>(std::clamp(y1 - y0 + 1, 0, 65535));
   XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+}
+
+void clip_to_widget(const Graph& graph) {
+  const Widget& w = graph.base;
+  clip_to(w.display, w.gc, w.x0, w.y0, w.x1, w.y1);
+}
+
+// The series stay inside the plot and its frame: a zoomed view's partial samples reach past it.
+void clip_to_plot(const Graph& graph, const PlotArea& plot) {
+  const Widget& w = graph.base;
+  clip_to(w.display, w.gc, std::max(plot.left, w.x0), std::max(plot.top, w.y0),
+          std::min(plot.left + plot.width, w.x1), std::min(plot.top + plot.height, w.y1));
 }
 
 void draw_value_axis(const Graph& graph, const Frame& frame) {
@@ -345,8 +358,9 @@ void Graph::draw() {
   frame.scale = ValueScale{lo, hi, frame.plot.top, frame.plot.height};
   std::tie(frame.first, frame.end) = visible_indices();
 
+  clip_to_widget(*this);
   draw_value_axis(*this, frame);
-  clip_to_plot(display, gc, frame.plot);
+  clip_to_plot(*this, frame.plot);
   for (std::size_t k = 0; k < series_list.size(); ++k) {
     const Series& s = series_list[k];
     const int mark_y = clamp_coord(frame.plot.bottom - (lost_mark + 1.0) * (static_cast<double>(k) + 1.0));
@@ -355,13 +369,14 @@ void Graph::draw() {
     else
       draw_candle_series(*this, s, frame.scale, frame.first, frame.end);
   }
-  XSetClipMask(display, gc, None);  // the shared GC, unclipped for whatever draws next
+  clip_to_widget(*this);
   draw_index_axis(*this, frame);
   draw_legend(*this, frame);
   const PlotArea& plot = frame.plot;
   if (hovering && hover_x >= plot.left && hover_x <= frame.right && hover_y >= plot.top &&
       hover_y <= plot.bottom)
     draw_crosshair(*this, frame);
+  XSetClipMask(display, gc, None);  // the shared GC, unclipped for whatever draws next
 
   // the rasterised panel carries its own edge
   if (!take_panel_rasterised()) {

@@ -202,10 +202,9 @@ TEST_F(GraphDrawing, WildFieldsStillDraw) {
   }
 }
 
-// Nothing of a wild frame lands outside the widget. Not yet so: texts, the read-out box, the
-// legend and, in a graph smaller than its margins, the series reach past its edges, because
-// the graph does not clip what it draws.
-TEST_F(GraphDrawing, DISABLED_WildFieldsDrawNothingOutsideTheWidget) {
+// Nothing of a wild frame lands outside the widget: texts, the read-out box, the legend and, in
+// a graph smaller than its margins, the series would reach past its edges unclipped.
+TEST_F(GraphDrawing, WildFieldsDrawNothingOutsideTheWidget) {
   for (const WildGraph& c : wild_graphs()) {
     for (int min_margin : {56, 0}) {
       SCOPED_TRACE(testing::Message() << c.name << ", min_margin " << min_margin);

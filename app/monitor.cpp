@@ -73,9 +73,10 @@ void update_view() {
   const std::size_t graphed = std::min(state.hosts.size(), graphed_hosts);
   static const std::vector<double> no_values;
   for (std::size_t i = 0; i < graphed; ++i) {
-    // a host added by a rejected list has no series yet: it is graphed empty
-    const std::vector<double>& values = i < state.graph_values.size() ? state.graph_values[i] : no_values;
-    graph.add_series(state.hosts[i].host, series_palette[i], values);
+    // after a rejected list a host new to it has no samples of its own: it is graphed empty
+    const int own = graph_series_of(state, i);
+    graph.add_series(state.hosts[i].host, series_palette[i], own >= 0 ? state.graph_values[own] : no_values);
+    if (own >= 0) graph.series_list.back().lost = state.graph_lost[own];
   }
   graph.auto_range = 1;
 

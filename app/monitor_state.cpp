@@ -24,7 +24,9 @@ double last_ms(const HostRecord& record) {
 
 double avg_ms(const HostRecord& record) {
   const std::int32_t answered = record.sent - record.lost;
-  return answered >= 1 ? record.total_ms / answered : -1;
+  if (answered < 1) return -1;
+  // a total held at the largest double (or rounding) must not put it below the smallest time
+  return std::max(record.total_ms / answered, record.min_ms);
 }
 
 double loss_percent(const HostRecord& record) {

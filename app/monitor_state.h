@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Limits
@@ -25,7 +26,11 @@ struct HostRecord {
 
 struct MonitorState {
   std::vector<HostRecord> hosts;
-  std::vector<std::vector<double>> graph_values;  // per host, oldest first, 0 for lost
+  // The graph series, oldest first, one per name of graph_hosts: the hosts of the last reset,
+  // which a rejected host list does not change (it replaces hosts alone).
+  std::vector<std::string> graph_hosts;
+  std::vector<std::vector<double>> graph_values;  // 0 for lost
+  std::vector<std::vector<unsigned char>> graph_lost;  // 1 where the value beside it was lost
   int rounds = 0;
   int lost_total = 0;
   double peak_ms = 0;

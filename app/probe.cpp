@@ -3,6 +3,7 @@
 #include "app/probe.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,8 +135,8 @@ double probe_ping(const char* host) {
   if (fd < 0) return -1;
   double value = -1;
   if (!read_reply(fd, pid, value)) return -1;
-  // NaN fails this test as well
-  return value >= 0 ? value : -1;
+  // NaN and infinity ("time=inf", or a number too large for a double) are no time either
+  return std::isfinite(value) && value >= 0 ? value : -1;
 }
 
 double probe_tcp(const char* host, const char* port) {

@@ -8,6 +8,11 @@
 
 #include <string>
 
+// Clipping of a GC: whatever is drawn with it lands inside [x, x + w) x [y, y + h) until
+// paint_unclip. Shapes (draw/render.h) are drawn unclipped.
+void paint_clip(Display* display, GC gc, int x, int y, int w, int h);
+void paint_unclip(Display* display, GC gc);
+
 // Areas
 void paint_clear(Display* display, Window window, int x, int y, int w, int h);  // to the background
 void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h);

@@ -2,7 +2,7 @@
 // render mode that the option and PANELKIT_RENDER_MODE settle between them.
 #include "shell/options.h"
 
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,26 +59,26 @@ static bool is_app_option(const std::string& argument,
   return false;
 }
 
-// One decimal int as "%d" reads it (leading blanks, a sign), or false when it does not fit:
-// sscanf's "%d" silently wraps 4294968096 to 800.
-static bool scan_int(const char*& text, int& value) {
-  char* end = nullptr;
-  errno = 0;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text || errno == ERANGE || number < -2147483647L - 1 || number > 2147483647L) {
-    return false;
+// One number of a geometry: ASCII digits only (no blank, no sign; leading zeros are
+// digits), or false when there is none or it does not fit an int.
+static bool scan_digits(const char*& text, int& value) {
+  if (*text < '0' || *text > '9') return false;
+  int number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const int digit = *text - '0';
+    if (number > (INT_MAX - digit) / 10) return false;
+    number = number * 10 + digit;
   }
-  value = static_cast<int>(number);
-  text = end;
+  value = number;
   return true;
 }
 
-// "WxH" in the form "%dx%d" with nothing after it
+// "WxH": two numbers and the "x", nothing before, between or after them
 static bool scan_geometry(const std::string& value, int& width, int& height) {
   const char* text = value.c_str();
-  if (!scan_int(text, width) || *text != 'x') return false;
+  if (!scan_digits(text, width) || *text != 'x') return false;
   ++text;
-  return scan_int(text, height) && *text == '\0';
+  return scan_digits(text, height) && *text == '\0';
 }
 
 // Selects the theme called `name`; an unknown name is reported with the list.

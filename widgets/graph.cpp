@@ -157,6 +157,7 @@ std::pair<double, double> Graph::value_range() const {
       if (s.kind == 0) {
         const int stop = std::min(end, static_cast<int>(s.values.size()));
         for (int i = first; i < stop; ++i) {
+          if (s.is_lost(i)) continue;  // its 0 is no answer
           lo = std::min(lo, s.values[i]);
           hi = std::max(hi, s.values[i]);
         }

@@ -5,6 +5,7 @@
 // (and its own scratch buffers).
 #pragma once
 #include <X11/Xlib.h>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -24,9 +25,12 @@ struct Series {
   Rgb rgb{0, 100, 200};
   int kind = 0;  // 0 line through values, 1 OHLC bars, other candlesticks
   std::vector<double> values;
+  std::vector<unsigned char> lost;  // line series: nonzero where the sample was lost
   std::vector<Candle> candles;
   Rgb up_rgb{0, 150, 0};
   Rgb down_rgb{200, 30, 30};
+
+  bool is_lost(std::size_t i) const { return i < lost.size() && lost[i] != 0; }
 };
 
 // The plot rectangle inside the margins
@@ -98,6 +102,9 @@ struct Graph {
   // Drawing
   void draw();
 };
+
+// A series' legend entry: its name, then its last value or " lost" (reuses text's storage)
+void legend_text_into(std::string& text, const Series& series);
 
 // Pixel coordinates: truncated toward zero and kept in the 16-bit range of the protocol (NaN: 0)
 int clamp_coord(double v);

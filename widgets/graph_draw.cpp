@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int max_ticks = 1000;
+constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
 
 unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
   if (widget.styles && widget.styles->display)
@@ -47,19 +48,34 @@ struct ValueScale {
   int y(double v) const { return clamp_coord(static_cast<double>(top) + offset(v)); }
 };
 
-void draw_line_series(Graph& graph, const Series& series, const ValueScale& scale, int first, int end) {
-  const int stop = std::min(end, static_cast<int>(series.values.size()));
+// The points gathered so far as one polyline (a single point draws nothing); then none.
+void flush_line(Graph& graph) {
+  if (graph.line_points.size() >= 2)
+    paint_lines(graph.base.display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
+                static_cast<int>(graph.line_points.size()));
   graph.line_points.clear();
-  for (int i = first; i < stop; ++i) {
-    const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
-    graph.line_points.push_back(point);
-  }
-  if (graph.line_points.size() < 2) return;
+}
+
+// One polyline per run of answers: no line runs to or from a lost sample, which gets a small
+// square on the bottom of the plot instead, in a row of its own for each series.
+void draw_line_series(Graph& graph, const Series& series, const ValueScale& scale, int first, int end,
+                      int mark_y) {
+  const int stop = std::min(end, static_cast<int>(series.values.size()));
   Display* display = graph.base.display;
   XSetForeground(display, graph.base.gc, pixel_of(graph.base, series.rgb));
   set_line_width(display, graph.base.gc, 2);
-  paint_lines(display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
-              static_cast<int>(graph.line_points.size()));
+  graph.line_points.clear();
+  for (int i = first; i < stop; ++i) {
+    if (series.is_lost(i)) {
+      flush_line(graph);
+      const int mark_x = clamp_coord(graph.sample_x(i) - static_cast<double>(lost_mark / 2));
+      paint_fill(display, graph.base.drawable, graph.base.gc, mark_x, mark_y, lost_mark, lost_mark);
+      continue;
+    }
+    const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
+    graph.line_points.push_back(point);
+  }
+  flush_line(graph);
   set_line_width(display, graph.base.gc, 1);
 }
 
@@ -163,8 +179,12 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
       if (r >= static_cast<int>(s.values.size())) continue;
       text += "  ";
       text += s.name;
-      text += " ";
-      text += format_value(s.values[r]);
+      if (s.is_lost(r)) {
+        text += " lost";
+      } else {
+        text += " ";
+        text += format_value(s.values[r]);
+      }
     } else {
       if (r >= static_cast<int>(s.candles.size())) continue;
       const Candle& c = s.candles[r];
@@ -178,6 +198,18 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
       text += format_value(c.close);
     }
   }
+}
+
+void legend_text_into(std::string& text, const Series& series) {
+  text = series.name;
+  const bool has_data = series.kind == 0 ? !series.values.empty() : !series.candles.empty();
+  if (!has_data) return;
+  if (series.kind == 0 && series.is_lost(series.values.size() - 1)) {
+    text += " lost";
+    return;
+  }
+  text += ' ';
+  text += format_value(series.kind == 0 ? series.values.back() : series.candles.back().close);
 }
 
 // ---- drawing
@@ -196,6 +228,24 @@ struct Frame {
   int first = 0;  // visible indices [first, end)
   int end = 0;
 };
+
+// Clips the shared GC to [x0, x1] x [y0, y1], both edges included. Nothing the graph draws
+// may land beside it: that area is never cleared, so it would keep every frame's leftovers.
+void clip_to(Display* display, GC gc, int x0, int y0, int x1, int y1) {
+  paint_clip(display, gc, clamp_coord(x0), clamp_coord(y0), x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void clip_to_widget(const Graph& graph) {
+  const Widget& w = graph.base;
+  clip_to(w.display, w.gc, w.x0, w.y0, w.x1, w.y1);
+}
+
+// The series stay inside the plot and its frame: a zoomed view's partial samples reach past it.
+void clip_to_plot(const Graph& graph, const PlotArea& plot) {
+  const Widget& w = graph.base;
+  clip_to(w.display, w.gc, std::max(plot.left, w.x0), std::max(plot.top, w.y0),
+          std::min(plot.left + plot.width, w.x1), std::min(plot.top + plot.height, w.y1));
+}
 
 void draw_value_axis(const Graph& graph, const Frame& frame) {
   Display* display = graph.base.display;
@@ -243,14 +293,8 @@ void draw_legend(Graph& graph, const Frame& frame) {
     set_line_width(display, gc, 1);
     if (!frame.style.font) continue;
     // the buffer keeps its capacity from frame to frame
-    std::string& text = graph.text_buffer;
-    text = s.name;
-    const bool has_data = s.kind == 0 ? !s.values.empty() : !s.candles.empty();
-    if (has_data) {
-      text += ' ';
-      text += format_value(s.kind == 0 ? s.values.back() : s.candles.back().close);
-    }
-    draw_label(graph.base, frame.style, left + 32, y, text);
+    legend_text_into(graph.text_buffer, s);
+    draw_label(graph.base, frame.style, left + 32, y, graph.text_buffer);
   }
 }
 
@@ -307,19 +351,25 @@ void Graph::draw() {
   frame.scale = ValueScale{lo, hi, frame.plot.top, frame.plot.height};
   std::tie(frame.first, frame.end) = visible_indices();
 
+  clip_to_widget(*this);
   draw_value_axis(*this, frame);
-  for (const Series& s : series_list) {
+  clip_to_plot(*this, frame.plot);
+  for (std::size_t k = 0; k < series_list.size(); ++k) {
+    const Series& s = series_list[k];
+    const int mark_y = clamp_coord(frame.plot.bottom - (lost_mark + 1.0) * (static_cast<double>(k) + 1.0));
     if (s.kind == 0)
-      draw_line_series(*this, s, frame.scale, frame.first, frame.end);
+      draw_line_series(*this, s, frame.scale, frame.first, frame.end, mark_y);
     else
       draw_candle_series(*this, s, frame.scale, frame.first, frame.end);
   }
+  clip_to_widget(*this);
   draw_index_axis(*this, frame);
   draw_legend(*this, frame);
   const PlotArea& plot = frame.plot;
   if (hovering && hover_x >= plot.left && hover_x <= frame.right && hover_y >= plot.top &&
       hover_y <= plot.bottom)
     draw_crosshair(*this, frame);
+  paint_unclip(display, gc);  // the shared GC, unclipped for whatever draws next
 
   // the rasterised panel carries its own edge
   if (!take_panel_rasterised()) {

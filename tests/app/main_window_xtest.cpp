@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 
 #include "app/actions.h"
 #include "app/main_window.h"
 #include "app/monitor.h"
+#include "app/monitor_state.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/stats.h"
 #include "shell/theme.h"
 #include "support/process.h"
 #include "support/xvfb.h"
@@ -40,6 +43,15 @@ std::vector<unsigned long> window_pixels() {
   Session& s = session();
   XSync(s.display, False);
   return read_pixels(s.display, s.window, 0, 0, 960, 680);
+}
+
+// Pixels of the window's rectangle (x, y, w, h) equal to the colour.
+int count_pixels(int x, int y, int w, int h, unsigned long colour) {
+  Session& s = session();
+  XSync(s.display, False);
+  int n = 0;
+  for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == colour;
+  return n;
 }
 
 int differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
@@ -97,11 +109,7 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   Session& s = session();
   XSync(s.display, False);
   auto pixel = [&](int x, int y) { return read_pixel(s.display, s.window, x, y); };
-  auto count = [&](int x, int y, int w, int h, unsigned long colour) {
-    int n = 0;
-    for (unsigned long p : read_pixels(s.display, s.window, x, y, w, h)) n += p == colour;
-    return n;
-  };
+  auto count = count_pixels;
   const unsigned long text = pack_rgb(20, 20, 20);
   const unsigned long button_fill = pack_rgb(225, 225, 225);
   // the title and status lines carry text
@@ -126,6 +134,81 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   EXPECT_GT(count(76, 76, 856, 190, pack_rgb(30, 80, 200)), 10);
   // the summary line
   EXPECT_GT(count(20, 600, 920, 28, text), 50);
+}
+
+// A rejected list replaces the hosts with fresh records: the graph shows each host with its own
+// samples only, and a host that has none of them with an empty series.
+TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
+  open_window(nullptr);
+  MonitorState& state = monitor_state();
+  MainWindow& w = main_window();
+  w.host_entry->set_text("127.0.0.1 127.0.0.9");
+  ASSERT_TRUE(parse_hosts());
+  reset_stats(state);
+  record_samples(state, {0.03, 0.5});
+  record_samples(state, {0.04, 0.6});
+  struct Case {
+    const char* text;
+    std::vector<const char*> names;
+    std::vector<std::vector<double>> values;
+  };
+  const Case cases[] = {
+      {"127.0.0.2 127.0.0.3 bad;x", {"127.0.0.2", "127.0.0.3"}, {{}, {}}},
+      {"127.0.0.9 127.0.0.2 127.0.0.1 bad;x",
+       {"127.0.0.9", "127.0.0.2", "127.0.0.1"},
+       {{0.5, 0.6}, {}, {0.03, 0.04}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    w.host_entry->set_text(c.text);
+    start_watch();
+    EXPECT_FALSE(state.watching);
+    const std::vector<Series>& series = w.graph->series_list;
+    ASSERT_EQ(series.size(), c.names.size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      EXPECT_EQ(series[i].name, c.names[i]);
+      EXPECT_EQ(series[i].values, c.values[i]);
+    }
+    EXPECT_EQ(w.graph->x_labels.size(), c.values[0].size());
+  }
+}
+
+// Round 4 of the example data lost example.com: no answer, so the blue line may not dive
+// towards the axis; below its lowest answer only the loss mark is blue.
+TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
+  open_window(nullptr);
+  show_example_data();
+  redraw_frame();
+  const Graph& g = *main_window().graph;
+  const PlotArea plot = g.plot_area();
+  const auto [lo, hi] = g.value_range();
+  const int lowest = plot.top + static_cast<int>((hi - 11.8) / (hi - lo) * plot.height);
+  const unsigned long blue = pack_rgb(30, 80, 200);
+  EXPECT_EQ(count_pixels(plot.left + 1, lowest + 3, plot.width - 1, plot.bottom - 9 - (lowest + 3), blue), 0);
+  // the loss is marked under round 4, and the read-out over it names it
+  const int x = g.sample_x(3);
+  EXPECT_EQ(count_pixels(x - 1, plot.bottom - 8, 3, 3, blue), 9);
+  main_window().graph->handle_motion(x, plot.top + 20);
+  EXPECT_NE(g.readout_text(lo, hi).find("  127.0.0.1 0.08  example.com lost"), std::string::npos)
+      << g.readout_text(lo, hi);
+}
+
+// Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are
+// never cleared, so nothing may be drawn there.
+TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
+  open_window(nullptr);
+  show_example_data();
+  Graph& g = *main_window().graph;
+  ASSERT_FALSE(g.handle_press(400, 150, 2));  // focuses the graph
+  redraw_frame();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(g.handle_key(XK_plus));
+    redraw_frame();
+  }
+  Session& s = session();
+  XSync(s.display, False);
+  const unsigned long background = read_pixel(s.display, s.window, 950, 60);
+  EXPECT_EQ(count_pixels(941, 70, 19, 221, background), 19 * 221);
 }
 
 }  // namespace

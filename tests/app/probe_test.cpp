@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
+#include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +104,11 @@ TEST_F(FakePing, FirstReplyLineGivesTheTime) {
       {"standard input is empty", "if read x; then echo time=9; else echo time=4; fi", 4},
       {"negative", "echo time=-5", -1},
       {"nan", "echo time=nan", -1},
+      {"infinite", "echo 'time=inf ms'", -1},
+      {"infinity in capitals", "echo time=INFINITY", -1},
+      {"too large for a double", "echo time=1e400", -1},
+      {"hexadecimal overflow", "echo time=0x1p2000", -1},
+      {"huge but finite", "echo time=1e308", 1e308},
       {"no reply line", "echo 'PING x'; echo '1 packets transmitted, 0 received'; exit 1", -1},
       {"silent", "exit 2", -1},
       {"error output is not read", "echo time=5 >&2", -1},
@@ -112,12 +126,15 @@ TEST_F(FakePing, MissingPingGivesNoTime) {
 }
 
 TEST_F(FakePing, NoTimeFallsBackToTcp) {
-  use_ping("echo time=-5");
   // whether anything listens on port 80 here is not ours to assume
   const bool port_80_open = probe_tcp("127.0.0.1", "80") >= 0;
-  const double result = probe_host("127.0.0.1");
-  EXPECT_NE(result, -5);
-  EXPECT_EQ(result >= 0, port_80_open);
+  for (const char* reply : {"-5", "nan", "inf", "-inf"}) {
+    SCOPED_TRACE(reply);
+    use_ping(std::string("echo time=") + reply + " ms");
+    const double result = probe_host("127.0.0.1");
+    EXPECT_TRUE(std::isfinite(result));
+    EXPECT_EQ(result >= 0, port_80_open);
+  }
 }
 
 TEST_F(FakePing, BadHostIsRefusedWithoutRunningAnything) {
@@ -199,6 +216,102 @@ TEST(ProbeTcp, RefusedOrUnresolvedIsLost) {
   EXPECT_EQ(probe_tcp("127.0.0.1", closed.port.c_str()), -1);
   EXPECT_EQ(probe_tcp("127.0.0.1", "no-such-service"), -1);
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// A new network namespace starts with its loopback interface down.
+bool bring_loopback_up() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  ifreq loopback{};
+  std::strcpy(loopback.ifr_name, "lo");
+  bool up = ioctl(fd, SIOCGIFFLAGS, &loopback) == 0;
+  loopback.ifr_flags |= IFF_UP;
+  up = up && ioctl(fd, SIOCSIFFLAGS, &loopback) == 0;
+  close(fd);
+  return up;
+}
+
+// Runs `body` in a child process with a private network (its own loopback, brought up) and a
+// private mount table where `hosts` stands as /etc/hosts. Returns the line the body produced,
+// or "skip: ..." where the system does not let us (not root), or "fail: ..." for a setup error.
+std::string in_private_network(const std::string& hosts, const std::function<std::string()>& body) {
+  int ends[2];
+  if (pipe(ends) != 0) return "fail: pipe";
+  const pid_t pid = fork();
+  if (pid < 0) return "fail: fork";
+  if (pid == 0) {
+    close(ends[0]);
+    std::string line;
+    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+      line = std::string("skip: no private network and mount table (") + std::strerror(errno) + ")";
+    } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+               mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+      line = std::string("fail: private /etc/hosts (") + std::strerror(errno) + ")";
+    } else {
+      line = bring_loopback_up() ? body() : "fail: loopback down";
+    }
+    ssize_t written = write(ends[1], line.data(), line.size());
+    (void)written;
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string line;
+  char buffer[256];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) line.append(buffer, n);
+  close(ends[0]);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return line;
+}
+
+// A socket listening on address:80. With a backlog of 0 and one connection waiting in it, the
+// queue is full: later connects get no answer, as from a host that drops them.
+int listen_on_port_80(const sockaddr* address, socklen_t length, int backlog) {
+  const int fd = socket(address->sa_family, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (bind(fd, address, length) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(FakePing, SeveralAddressesAreTriedInOrderAndTimedFromTheFirst) {
+  use_ping("exit 1");  // no reply: stage 2 on port 80
+  const std::string hosts = dir_ + "/hosts";
+  write_file(hosts, "127.0.0.1 localhost\n127.0.0.2 several.test\n127.0.0.3 several.test\n127.0.0.4 several.test\n");
+  const std::string line = in_private_network(hosts, [] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo("several.test", "80", &hints, &list) != 0) return std::string("fail: several.test unresolved");
+    std::vector<const addrinfo*> addresses;
+    for (const addrinfo* a = list; a; a = a->ai_next) addresses.push_back(a);
+    std::string result = "fail: want 3 addresses, got " + std::to_string(addresses.size());
+    if (addresses.size() == 3) {
+      // in the order the probe meets them: silent, refusing (nothing there), accepting
+      const int silent = listen_on_port_80(addresses[0]->ai_addr, addresses[0]->ai_addrlen, 0);
+      const int waiting = socket(AF_INET, SOCK_STREAM, 0);
+      const int accepting = listen_on_port_80(addresses[2]->ai_addr, addresses[2]->ai_addrlen, 4);
+      if (silent < 0 || waiting < 0 || accepting < 0 ||
+          connect(waiting, addresses[0]->ai_addr, addresses[0]->ai_addrlen) != 0)
+        result = std::string("fail: listeners (") + std::strerror(errno) + ")";
+      else
+        result = "time " + std::to_string(probe_host("several.test"));
+      for (int fd : {silent, waiting, accepting})
+        if (fd >= 0) close(fd);
+    }
+    freeaddrinfo(list);
+    return result;
+  });
+  if (line.rfind("skip: ", 0) == 0) GTEST_SKIP() << line;
+  ASSERT_EQ(line.rfind("time ", 0), 0u) << line;
+  const double ms = std::stod(line.substr(5));
+  // one second unanswered on the first address, a refusal at once on the second, then the
+  // connect: all of it counted from before the first attempt
+  EXPECT_GE(ms, 900) << line;
+  EXPECT_LT(ms, 1900) << line;
 }
 
 }  // namespace

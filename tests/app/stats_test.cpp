@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,9 @@ TEST(RecordSamples, MixedRoundUpdatesEveryHost) {
   EXPECT_EQ(state.peak_ms, 30);
   EXPECT_EQ(state.lost_total, 1);
   EXPECT_EQ(state.graph_values[1], (std::vector<double>{0, 30}));
+  // the graph tells the lost 0 from an answer
+  EXPECT_EQ(state.graph_lost[1], (std::vector<unsigned char>{1, 0}));
+  EXPECT_EQ(state.graph_lost[0], (std::vector<unsigned char>{0, 0}));
 }
 
 TEST(RecordSamples, GraphKeepsTheNewest120) {
@@ -98,19 +102,48 @@ TEST(RecordSamples, GraphKeepsTheNewest120) {
   for (int i = 0; i < 50; ++i) record_samples(state, {-1});
   EXPECT_EQ(state.graph_values[0].size(), 120u);
   EXPECT_EQ(state.graph_values[0].back(), 0);
+  // the lost marks move with their values
+  ASSERT_EQ(state.graph_lost[0].size(), 120u);
+  EXPECT_EQ(std::count(state.graph_lost[0].begin(), state.graph_lost[0].end(), 1), 50);
+  EXPECT_EQ(state.graph_lost[0][69], 0);
+  EXPECT_EQ(state.graph_lost[0][70], 1);
 }
 
-TEST(RecordSamples, MissingAndNanResultsAreLost) {
-  MonitorState state = state_with({"a", "b", "c"});
-  record_samples(state, {std::nan(""), 4});
-  EXPECT_EQ(state.hosts[0].lost, 1);
-  EXPECT_EQ(state.hosts[0].history[0], -1);
-  EXPECT_EQ(state.hosts[0].min_ms, -1);
-  EXPECT_EQ(state.hosts[0].total_ms, 0);
-  EXPECT_EQ(state.hosts[2].lost, 1);
-  EXPECT_EQ(state.hosts[2].sent, 1);
-  EXPECT_EQ(state.lost_total, 2);
+TEST(RecordSamples, MissingNanAndInfiniteResultsAreLost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  MonitorState state = state_with({"nan", "inf", "-inf", "d", "missing"});
+  record_samples(state, {std::nan(""), inf, -inf, 4});
+  for (int i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(state.hosts[i].host);
+    const HostRecord& r = state.hosts[i];
+    EXPECT_EQ(r.sent, 1);
+    EXPECT_EQ(r.lost, 1);
+    EXPECT_EQ(r.history[0], -1);
+    EXPECT_EQ(r.min_ms, -1);
+    EXPECT_EQ(r.max_ms, 0);
+    EXPECT_EQ(r.total_ms, 0);
+    EXPECT_EQ(avg_ms(r), -1);
+  }
+  EXPECT_EQ(state.hosts[3].lost, 0);
+  EXPECT_EQ(state.lost_total, 4);
   EXPECT_EQ(state.peak_ms, 4);
+}
+
+// Finite times too large to add up stay times, and the average stays a number between them.
+TEST(RecordSamples, HugeTimesKeepAFiniteAverage) {
+  MonitorState state = state_with({"same", "mixed"});
+  for (int i = 0; i < 3; ++i) record_samples(state, {1e308, i == 0 ? 1.0 : 1e308});
+  const HostRecord& same = state.hosts[0];
+  EXPECT_EQ(same.lost, 0);
+  EXPECT_EQ(same.min_ms, 1e308);
+  EXPECT_EQ(same.max_ms, 1e308);
+  EXPECT_TRUE(std::isfinite(same.total_ms));
+  EXPECT_EQ(avg_ms(same), 1e308);
+  const HostRecord& mixed = state.hosts[1];
+  EXPECT_TRUE(std::isfinite(avg_ms(mixed)));
+  EXPECT_GE(avg_ms(mixed), mixed.min_ms);
+  EXPECT_LE(avg_ms(mixed), mixed.max_ms);
+  EXPECT_EQ(state.peak_ms, 1e308);
 }
 
 TEST(RecordSamples, EmptyListStillCountsTheRound) {
@@ -129,6 +162,31 @@ TEST(RecordSamples, GrowsGraphValuesAfterARejectedList) {
   ASSERT_EQ(state.graph_values.size(), 3u);
   EXPECT_EQ(state.graph_values[0], (std::vector<double>{1, 2}));
   EXPECT_EQ(state.graph_values[2], std::vector<double>{4});
+}
+
+TEST(RecordSamples, KeepsEachHostsSeriesAfterARejectedListReordered) {
+  MonitorState state = state_with({"a", "b"});
+  record_samples(state, {1, 2});
+  // a rejected list replaced the hosts without a reset: b first, then a host new to the list
+  state.hosts = {make_host_record("b", 1), make_host_record("c", 1)};
+  record_samples(state, {3, 4});
+  ASSERT_EQ(state.graph_values.size(), 2u);
+  EXPECT_EQ(state.graph_values[0], (std::vector<double>{2, 3}));
+  EXPECT_EQ(state.graph_values[1], std::vector<double>{4});
+  EXPECT_EQ(state.graph_lost[1], std::vector<unsigned char>{0});
+  EXPECT_EQ(state.graph_hosts, (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(GraphSeriesOf, FindsEachHostsOwnSeriesByName) {
+  MonitorState state = state_with({"a", "b", "a"});
+  // a rejected list replaced the hosts: the series still belong to a, b, a
+  state.hosts = {make_host_record("b", 1), make_host_record("new", 3), make_host_record("a", 1),
+                 make_host_record("a", 1)};
+  EXPECT_EQ(graph_series_of(state, 0), 1);
+  EXPECT_EQ(graph_series_of(state, 1), -1);  // no samples of its own
+  EXPECT_EQ(graph_series_of(state, 2), 2);   // its own place first
+  EXPECT_EQ(graph_series_of(state, 3), 0);
+  EXPECT_EQ(graph_series_of(state, 4), -1);  // no such host
 }
 
 TEST(ResetStats, KeepsNamesAndOrderClearsTheRest) {

@@ -3,12 +3,13 @@
 // PATH; every host here is on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/monitor_state.h"
-#include "app/report.h"
-#include "app/stats.h"
 #include "support/hopmon.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
@@ -41,24 +42,88 @@ TEST(Watch, ReportEveryIdleSecond) {
   EXPECT_EQ(close_hopmon(run), 0);
 }
 
+// With no input, a round follows one second after the previous one ended: the reports come
+// one second apart plus the time the round's probes took, in the order of the rounds.
+TEST(Watch, IdleRoundsAreOneSecondApartAfterTheProbes) {
+  struct Case {
+    const char* name;
+    std::string ping_body;
+    double probe_seconds;
+  };
+  const Case cases[] = {
+      {"fast ping", fast_ping_body, 0},
+      {"ping taking half a second", std::string("sleep 0.5\n") + fast_ping_body, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HopmonRun run;
+    ASSERT_TRUE(start_hopmon(run, {}, {}, c.ping_body));
+    // the arrival of every report after the ones already there, seen at 20 ms intervals
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    int seen = -1;
+    ASSERT_TRUE(wait_until(std::chrono::seconds(30), [&] {
+      const int now = report_count(run);
+      if (seen >= 0)
+        for (int i = seen; i < now; ++i) arrivals.push_back(std::chrono::steady_clock::now());
+      seen = now;
+      return arrivals.size() >= 4;
+    }));
+    double shortest = 1e9;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+      const double spacing = std::chrono::duration<double>(arrivals[i] - arrivals[i - 1]).count();
+      EXPECT_GE(spacing, 0.9 + c.probe_seconds) << "report " << i;
+      shortest = std::min(shortest, spacing);
+    }
+    EXPECT_LT(shortest, 1.9 + c.probe_seconds);  // not one round every two seconds
+    // round k shows k samples, so the rounds came in order
+    const std::string out = read_file(run.child.out_path);
+    std::size_t at = 0;
+    for (int k = 1; k <= seen; ++k) {
+      at = out.find("\n127.0.0.1 ", at);
+      ASSERT_NE(at, std::string::npos) << "round " << k;
+      const std::size_t end = out.find('\n', at + 1);
+      EXPECT_EQ(out.substr(end - k - 2, k + 2), "  " + std::string(k, '@')) << "round " << k;
+      at = end;
+    }
+    EXPECT_EQ(close_hopmon(run), 0);
+  }
+}
+
 TEST(Watch, ExampleDataPrintsEightTablesAndTheTotals) {
   HopmonRun run;
   ASSERT_TRUE(start_hopmon(run, {}));
   ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
   ASSERT_TRUE(click_at(run, 675, 562));
   ASSERT_TRUE(wait_for_output(run, "example: ok"));
-  // the eight tables as the report prints them for the example rounds
-  MonitorState state;
-  state.hosts = {make_host_record("127.0.0.1", 9), make_host_record("example.com", 11)};
-  reset_stats(state);
-  const double rounds[8][2] = {{0.05, 12.4}, {0.06, 15.1}, {0.04, 11.8}, {0.08, -1},
-                               {0.12, 45.6}, {0.07, 120.3}, {0.05, 28.7}, {0.06, 13.5}};
-  std::string want;
-  for (const auto& r : rounds) {
-    record_samples(state, {r[0], r[1]});
-    want += report_text(state);
-  }
-  want += "peak 120.30ms, 1 lost during run\nexample: ok (8 samples, 2 hosts, synthetic latency sequence)\n";
+  // the eight tables of the example rounds: 127.0.0.1 0.05 0.06 0.04 0.08 0.12 0.07 0.05 0.06
+  // and example.com 12.4 15.1 11.8 lost 45.6 120.3 28.7 13.5
+  const std::string want = R"report(HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.05ms   0.05ms   0.05ms   0.05ms   0.0%  @
+example.com               12.40ms  12.40ms  12.40ms  12.40ms   0.0%  @
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.06ms   0.05ms   0.06ms   0.06ms   0.0%  %@
+example.com               15.10ms  12.40ms  13.75ms  15.10ms   0.0%  #@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.04ms   0.04ms   0.05ms   0.06ms   0.0%  %@*
+example.com               11.80ms  11.80ms  13.10ms  15.10ms   0.0%  #@#
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.08ms   0.04ms   0.06ms   0.08ms   0.0%  *#+@
+example.com                  lost  11.80ms  13.10ms  15.10ms  25.0%  #@#X
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.12ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@
+example.com               45.60ms  11.80ms  21.23ms  45.60ms  20.0%  :-:X@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.07ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+
+example.com              120.30ms  11.80ms  41.04ms 120.30ms  16.7%  ...X-@
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.05ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+=
+example.com               28.70ms  11.80ms  38.98ms 120.30ms  14.3%  ...X-@:
+HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)
+127.0.0.1                  0.06ms   0.04ms   0.07ms   0.12ms   0.0%  =+-*@+=+
+example.com               13.50ms  11.80ms  35.34ms 120.30ms  12.5%  ...X-@:.
+peak 120.30ms, 1 lost during run
+example: ok (8 samples, 2 hosts, synthetic latency sequence)
+)report";
   const std::string out = read_file(run.child.out_path);
   ASSERT_GE(out.size(), want.size());
   EXPECT_EQ(out.substr(out.size() - want.size()), want);

@@ -1,9 +1,14 @@
 #include "shell/csv_log.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
+
+#include <cstring>
 #include <regex>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/process.h"
 
@@ -27,6 +32,22 @@ std::vector<std::string> lines_of(const std::string& text) {
 bool is_directory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names in a directory, without "." and "..".
+std::vector<std::string> entries_of(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* folder = opendir(path.c_str());
+  if (!folder) return {"(cannot read " + path + ")"};
+  while (const dirent* entry = readdir(folder))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+  closedir(folder);
+  return names;
+}
+
+std::string getcwd_string() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "/";
 }
 
 TEST(ExpectedHeader, NamesEveryField) {
@@ -134,9 +155,23 @@ TEST(MakeParentDirs, SkipsEmptyAndDotPrefixes) {
   const std::string dir = make_temp_dir("mkdirs");
   make_parent_dirs(dir + "/a/./b//c/file");
   EXPECT_TRUE(is_directory(dir + "/a/b/c"));
-  make_parent_dirs("file-without-directory");
-  make_parent_dirs("/rooted");
-  make_parent_dirs("./here");
+  EXPECT_EQ(entries_of(dir + "/a/b/c"), std::vector<std::string>{});  // the file's name is no directory
+}
+
+TEST(MakeParentDirs, CreatesNothingForAFileHereOrAtTheRoot) {
+  // in an empty working directory, whatever is created shows
+  const std::string dir = make_temp_dir("mkdirs-none");
+  const std::string saved = getcwd_string();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::string rooted = "/hopmon-rooted-" + std::to_string(getpid());
+  for (const std::string& path : {std::string("./run.csv"), std::string("file-without-directory"),
+                                  std::string("./here"), rooted, std::string("/"), std::string("")})
+    make_parent_dirs(path);
+  EXPECT_EQ(entries_of("."), std::vector<std::string>{});
+  struct stat info;
+  EXPECT_NE(stat(rooted.c_str(), &info), 0);
+  rmdir(rooted.c_str());
+  ASSERT_EQ(chdir(saved.c_str()), 0);
 }
 
 TEST(WriteRecord, OneCellPerColumn) {

@@ -186,6 +186,14 @@ TEST_F(OptionsTest, OptionErrorsPrintMessageAndUsage) {
       {{"--geometry", "800x"}, "invalid --geometry '800x' (want WxH, 200x150..7680x4320)"},
       {{"--geometry", "x600"}, "invalid --geometry 'x600' (want WxH, 200x150..7680x4320)"},
       {{"--geometry", "-800x600"}, "invalid --geometry '-800x600' (want WxH, 200x150..7680x4320)"},
+      // only digits form the numbers: no blank or sign before or inside either of them
+      {{"--geometry", " 200x150"}, "invalid --geometry ' 200x150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "+200x+150"}, "invalid --geometry '+200x+150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "200x 150"}, "invalid --geometry '200x 150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "200x+150"}, "invalid --geometry '200x+150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "200 x150"}, "invalid --geometry '200 x150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "\t200x150"}, "invalid --geometry '\t200x150' (want WxH, 200x150..7680x4320)"},
+      {{"--geometry", "200x-0150"}, "invalid --geometry '200x-0150' (want WxH, 200x150..7680x4320)"},
       // 2^32 + 800: wraps to 800 in a plain "%d" scan
       {{"--geometry", "4294968096x600"},
        "invalid --geometry '4294968096x600' (want WxH, 200x150..7680x4320)"},
@@ -253,7 +261,8 @@ TEST_F(OptionsTest, GeometryWithinBounds) {
   const Case cases[] = {
       {{"--geometry", "200x150"}, 200, 150},
       {{"--geometry=7680x4320"}, 7680, 4320},
-      {{"--geometry", " 800x+600"}, 800, 600},  // "%d" takes leading blanks and a sign
+      {{"--geometry", "0200x0150"}, 200, 150},  // leading zeros are digits too
+      {{"--geometry", "000000000000000000000800x600"}, 800, 600},
       {{"--geometry", "300x200", "--geometry=400x300"}, 400, 300},  // the last one wins
       {{"--fullscreen", "--geometry", "800x600"}, 800, 600},
   };

@@ -296,6 +296,49 @@ TEST(Graph, ValueRangeIsNeverEmpty) {
   EXPECT_GT(range.second, 3);
 }
 
+// A lost sample's value is no answer: it neither widens the value axis nor shows as a number.
+TEST(Graph, LostSamplesAreNoValues) {
+  GraphFixture f(0);
+  Series& s = f.graph.series_list[0];
+  s.values = {10, 0, 20};
+  s.lost = {0, 1, 0};
+  EXPECT_DOUBLE_EQ(f.graph.value_range().first, 10 - 0.6 - 1e-9);
+  s.lost = {1, 1, 1};
+  EXPECT_EQ(f.graph.value_range(), std::make_pair(0.0, 1.0));
+  s.lost = {1};  // shorter than the values: the rest are answers
+  EXPECT_DOUBLE_EQ(f.graph.value_range().first, 0 - 1.2 - 1e-9);
+}
+
+TEST(GraphLegend, NameThenLastValueOrLost) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::vector<unsigned char> lost;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"last answered", {0, 12.5}, {1, 0}, "h1 12.5"},
+      {"last lost", {12.5, 0}, {0, 1}, "h1 lost"},
+      {"no samples", {}, {}, "h1"},
+  };
+  std::string text = "left over";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Series s;
+    s.name = "h1";
+    s.values = c.values;
+    s.lost = c.lost;
+    legend_text_into(text, s);
+    EXPECT_EQ(text, c.want);
+  }
+  Series candles;
+  candles.name = "c";
+  candles.kind = 2;
+  candles.candles = {{1, 4, 0.5, 2}};
+  legend_text_into(text, candles);
+  EXPECT_EQ(text, "c 2");
+}
+
 TEST(FormatValue, TwoDecimalsWithoutTrailingZeros) {
   struct Case { double v; const char* want; };
   const Case cases[] = {{12.5, "12.5"}, {3, "3"},     {0.25, "0.25"}, {-0.001, "-0"}, {100, "100"},
@@ -400,6 +443,10 @@ TEST(GraphReadout, LabelValueAndSeries) {
   ASSERT_EQ(g.hover_sample(), 3);
   const std::string text = g.readout_text(0, 100);
   EXPECT_EQ(text, "30s  v=100  h1 12.5");
+  g.series_list[0].lost.assign(10, 0);
+  g.series_list[0].lost[3] = 1;
+  EXPECT_EQ(g.readout_text(0, 100), "30s  v=100  h1 lost");
+  g.series_list[0].lost.clear();
 
   g.add_series("short", Rgb{}, {1});
   Series candles;

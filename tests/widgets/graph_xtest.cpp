@@ -133,44 +133,84 @@ TEST_F(GraphDrawing, CandlesInUpAndDownColours) {
   EXPECT_GT(count(plot.left, 50, plot.left + plot.width, plot.bottom, pack_rgb(0, 150, 0)), 50);
 }
 
-// Whatever the owner or the input left in the fields, a frame draws without reading outside
-// the data, dividing by zero or hanging (run under the sanitizers).
-TEST_F(GraphDrawing, WildFieldsStillDraw) {
+namespace {
+
+// Field values that the owner or the input may leave behind, for a graph at (20, 20) in the
+// otherwise white window.
+struct WildGraph {
+  const char* name;
+  int width, height;
+  std::vector<double> values;
+  double view_start, view_span;
+  int hover_x, hover_y;
+};
+
+std::vector<WildGraph> wild_graphs() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    int width, height;
-    std::vector<double> values;
-    double view_start, view_span;
-    int hover_x, hover_y;
+  return {
+      {"huge constant", 360, 160, {1e20, 1e20, 1e20}, 0, 0, 200, 100},
+      {"near-constant above two million", 360, 160, {3e6, 3e6 + 1e-9, 3e6}, 0, 0, 200, 100},
+      {"view start NaN", 360, 160, {1, 2, 3}, nan, 0, 200, 100},
+      {"view far right", 360, 160, {1, 2, 3}, 1e300, 0, 200, 100},
+      {"view far left", 360, 160, {1, 2, 3}, -1e300, 2, 200, 100},
+      {"tiny span", 360, 160, {1, 2, 3}, 0.5, 1e-300, 200, 100},
+      {"infinite values", 360, 160, {-inf, 0, inf, nan}, 0, 0, 200, 100},
+      {"extreme values", 360, 160, {-1e308, 1e308}, 0, 0, 200, 100},
+      {"no samples", 360, 160, {}, 0, 0, 200, 100},
+      {"plot without width", 64, 160, {1, 2, 3}, 0, 0, 76, 100},
+      {"plot without height", 360, 32, {1, 2, 3}, 0, 0, 200, 26},
+      {"negative plot", 20, 10, {1, 2, 3}, 0, 0, 25, 25},
   };
-  const Case cases[] = {
-      {"huge constant", 400, 200, {1e20, 1e20, 1e20}, 0, 0, 200, 100},
-      {"near-constant above two million", 400, 200, {3e6, 3e6 + 1e-9, 3e6}, 0, 0, 200, 100},
-      {"view start NaN", 400, 200, {1, 2, 3}, nan, 0, 200, 100},
-      {"view far right", 400, 200, {1, 2, 3}, 1e300, 0, 200, 100},
-      {"view far left", 400, 200, {1, 2, 3}, -1e300, 2, 200, 100},
-      {"tiny span", 400, 200, {1, 2, 3}, 0.5, 1e-300, 200, 100},
-      {"infinite values", 400, 200, {-inf, 0, inf, nan}, 0, 0, 200, 100},
-      {"extreme values", 400, 200, {-1e308, 1e308}, 0, 0, 200, 100},
-      {"no samples", 400, 200, {}, 0, 0, 200, 100},
-      {"plot without width", 64, 200, {1, 2, 3}, 0, 0, 56, 100},
-      {"plot without height", 400, 32, {1, 2, 3}, 0, 0, 200, 6},
-      {"negative plot", 20, 10, {1, 2, 3}, 0, 0, 5, 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Graph g(display, screen, window, gc, &table, 0, 0, c.width, c.height);
-    g.series_list[0].candles.resize(2);  // shorter than the line and the labels
-    g.series_list[1].values = c.values;
-    g.view_start = c.view_start;
-    g.view_span = c.view_span;
-    g.handle_motion(c.hover_x, c.hover_y);
-    g.draw();
-    g.min_margin = 0;
-    g.draw();
-    XSync(display, False);
+}
+
+constexpr Rgb wild_panel{250, 240, 200};
+
+// Draws one wild graph (the demo candles cut short, the wild values as its line) into the
+// cleared window and waits until the server has drawn it.
+void draw_wild(WidgetWindow& f, const WildGraph& c, int min_margin) {
+  f.clear();
+  Graph g(f.display, f.screen, f.window, f.gc, &f.table, 20, 20, c.width, c.height);
+  g.background_rgb = wild_panel;
+  g.series_list[0].candles.resize(2);  // shorter than the line and the labels
+  g.series_list[1].values = c.values;
+  g.view_start = c.view_start;
+  g.view_span = c.view_span;
+  g.min_margin = min_margin;
+  g.handle_motion(c.hover_x, c.hover_y);
+  g.draw();
+  XSync(f.display, False);
+}
+
+}  // namespace
+
+// Whatever the fields hold, a frame draws without reading outside the data, dividing by zero
+// or hanging (run under the sanitizers), and it draws the whole widget: its panel and, last of
+// all, the border around it.
+TEST_F(GraphDrawing, WildFieldsStillDraw) {
+  for (const WildGraph& c : wild_graphs()) {
+    for (int min_margin : {56, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", min_margin " << min_margin);
+      draw_wild(*this, c, min_margin);
+      const int x1 = 20 + c.width;
+      const int y1 = 20 + c.height;
+      EXPECT_GT(count(20, 20, x1, y1, packed_rgb(wild_panel)), 0);
+      EXPECT_EQ(pixel(20, 20), line);
+      EXPECT_EQ(pixel(x1, y1), line);
+      EXPECT_GE(count(20, 20, x1 + 1, y1 + 1, line), c.width + c.height);
+    }
+  }
+}
+
+// Nothing of a wild frame lands outside the widget: texts, the read-out box, the legend and, in
+// a graph smaller than its margins, the series would reach past its edges unclipped.
+TEST_F(GraphDrawing, WildFieldsDrawNothingOutsideTheWidget) {
+  for (const WildGraph& c : wild_graphs()) {
+    for (int min_margin : {56, 0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", min_margin " << min_margin);
+      draw_wild(*this, c, min_margin);
+      EXPECT_EQ(drawn_outside(20, 20, 20 + c.width, 20 + c.height), 0);
+    }
   }
 }
 
@@ -218,4 +258,79 @@ TEST_F(GraphDrawing, RasterisedPanelGetsNoOuterBorder) {
   // the square X outline would pass through the corner that the rounded panel leaves out
   EXPECT_NE(pixel(20, 20), style.line_pixel & 0xffffff);
   EXPECT_NE(pixel(320, 170), style.line_pixel & 0xffffff);
+}
+
+// A zoomed view's partial samples lie beyond the plot: no line, wick or body may be drawn
+// there, and nothing at all outside the widget.
+TEST_F(GraphDrawing, SeriesStayInsideThePlot) {
+  struct Case {
+    const char* name;
+    double view_start, view_span;
+  };
+  const Case cases[] = {
+      {"after one zoom in", 0.8, 6.4},
+      {"partial samples on the right", 10.2, 5},
+      {"partial samples on the left", 20.7, 5},
+      {"whole series", 0, 0},
+  };
+  const int x0 = 40, y0 = 20, x1 = 340, y1 = 170;
+  // the demo candles' up and down colours, MA(5) and the zigzag
+  const unsigned long series_colours[] = {pack_rgb(0, 150, 0), pack_rgb(200, 30, 30), pack_rgb(230, 126, 34),
+                                          packed_rgb(blue)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    Graph g(display, screen, window, gc, &table, x0, y0, x1 - x0, y1 - y0);
+    std::vector<double> zigzag;
+    for (int i = 0; i < 48; ++i) zigzag.push_back(i % 2 ? 95 : 105);
+    g.add_series("zigzag", blue, zigzag);
+    g.view_start = c.view_start;
+    g.view_span = c.view_span;
+    g.draw();
+    XSync(display, False);
+    const PlotArea plot = g.plot_area();
+    const std::vector<unsigned long> pixels = read_pixels(display, window, 0, 0, 400, 200);
+    int outside_widget = 0, outside_plot = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const unsigned long p = pixels[y * 400 + x];
+        if (x < x0 || x > x1 || y < y0 || y > y1) {
+          outside_widget += p != white;
+        } else if (x < plot.left || x > plot.left + plot.width || y < plot.top || y > plot.bottom) {
+          outside_plot += std::count(std::begin(series_colours), std::end(series_colours), p) > 0;
+        }
+      }
+    EXPECT_EQ(outside_widget, 0);
+    EXPECT_EQ(outside_plot, 0);
+  }
+  // the shared GC is unclipped again for the next widget
+  XSetForeground(display, gc, packed_rgb(red));
+  XFillRectangle(display, window, gc, 350, 180, 10, 10);
+  EXPECT_EQ(count(350, 180, 360, 190, packed_rgb(red)), 100);
+}
+
+// No line runs to or from a lost sample; each series marks its losses with a small square in
+// its own colour and row at the bottom of the plot.
+TEST_F(GraphDrawing, LostSampleBreaksTheLineAndIsMarked) {
+  Graph g(display, screen, window, gc, &table, 0, 0, 400, 200);
+  g.series_list.clear();
+  g.x_labels.clear();
+  g.add_series("h1", red, {10, 12, 0, 12, 10});
+  g.add_series("h2", blue, {11, 11, 0, 11, 11});
+  g.series_list[0].lost = {0, 0, 1, 0, 0};
+  g.series_list[1].lost = {0, 0, 1};
+  g.draw();
+  const PlotArea plot = g.plot_area();
+  const int before = g.sample_x(1), lost = g.sample_x(2), after = g.sample_x(3);
+  for (const Rgb& colour : {red, blue}) {
+    const unsigned long p = packed_rgb(colour);
+    // the answers either side still have their lines
+    EXPECT_GT(count(plot.left, plot.top, before, plot.bottom, p), 20);
+    EXPECT_GT(count(after, plot.top, plot.left + plot.width, plot.bottom, p), 20);
+    // nothing between them but the marks
+    EXPECT_EQ(count(before + 2, plot.top, after - 1, plot.bottom - 8, p), 0);
+  }
+  EXPECT_EQ(count(lost - 1, plot.bottom - 4, lost + 2, plot.bottom - 1, packed_rgb(red)), 9);
+  EXPECT_EQ(count(lost - 1, plot.bottom - 8, lost + 2, plot.bottom - 5, packed_rgb(blue)), 9);
+  EXPECT_EQ(count(before + 2, plot.bottom - 8, after - 1, plot.bottom, packed_rgb(red)), 9);
 }

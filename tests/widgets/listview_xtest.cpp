@@ -86,25 +86,42 @@ TEST_F(ListDrawing, DisabledTextColour) {
   EXPECT_EQ(count(2, 22, 132, 40, text_colour), 0);
 }
 
-// Selected and top_row are plain fields; any value draws without reading outside the rows.
+// Selected and top_row are plain fields; any value draws without reading outside the rows
+// (run under the sanitizers), draws the list's background and frame, and stays inside the
+// list, which stands at (20, 20) in the otherwise white window.
 TEST_F(ListDrawing, WildSelectionAndTopRowStillDraw) {
+  constexpr Rgb background{250, 240, 200};
+  constexpr unsigned long frame = pack_rgb(60, 60, 60);  // "default" outline
+  const auto check_drawn = [&] {
+    XSync(display, False);
+    EXPECT_EQ(pixel(20, 20), frame);
+    EXPECT_EQ(pixel(379, 179), frame);
+    EXPECT_GT(count(20, 20, 380, 180, packed_rgb(background)), 0);
+    EXPECT_EQ(drawn_outside(20, 20, 379, 179), 0);
+  };
   const int values[] = {INT_MIN, -1, 5, 6, INT_MAX};
   for (int style : {0, 1, 2, 3, 7}) {
     for (int selected : values) {
       for (int top : values) {
         SCOPED_TRACE(testing::Message() << "style " << style << " selected " << selected << " top " << top);
-        ListView list(display, screen, window, gc, &table, 0, 0, 400, 200);
+        clear();
+        ListView list(display, screen, window, gc, &table, 20, 20, 360, 160);
+        list.background_rgb = background;
         list.rows[2].clear();  // a row without cells
         list.rows[3].resize(1);
         list.view_style = style;
         list.selected = selected;
         list.top_row = top;
         list.draw();
+        check_drawn();
       }
     }
   }
-  ListView list(display, screen, window, gc, &table, 0, 0, 400, 200);
+  SCOPED_TRACE("rows without height");
+  clear();
+  ListView list(display, screen, window, gc, &table, 20, 20, 360, 160);
+  list.background_rgb = background;
   list.row_height = 0;
   list.draw();
-  XSync(display, False);
+  check_drawn();
 }

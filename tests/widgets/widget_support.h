@@ -60,6 +60,16 @@ class WidgetWindow : public testing::Test {
     for (unsigned long p : read_pixels(display, window, x0, y0, x1 - x0, y1 - y0)) n += p == colour;
     return n;
   }
+  // Pixels outside the rectangle [x0, x1] by [y0, y1] (far edges included) that are no longer
+  // the window's white.
+  int drawn_outside(int x0, int y0, int x1, int y1) {
+    const std::vector<unsigned long> all = read_pixels(display, window, 0, 0, 400, 200);
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 400; ++x)
+        n += (x < x0 || x > x1 || y < y0 || y > y1) && all[y * 400 + x] != pack_rgb(255, 255, 255);
+    return n;
+  }
   void clear() {
     XClearWindow(display, window);
     XSync(display, False);

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/actions.h"
@@ -129,6 +130,43 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
   // the summary line
   EXPECT_GT(count(20, 600, 920, 28, text), 50);
 }
+
+// The largest difference of one colour channel between two 0xRRGGBB pixels.
+int channel_distance(unsigned long a, unsigned long b) {
+  int most = 0;
+  for (int shift : {0, 8, 16})
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+  return most;
+}
+
+// "Hosts:" stands right in front of the entry: every pixel that the label draws alone, wherever
+// it falls, is still there after a whole frame (the faintest edge of the entry's shadow aside).
+void expect_hosts_label_whole(const char* theme) {
+  unsetenv("PANELKIT_ROUNDED");
+  reset_rounded_look();
+  open_window(theme);
+  ASSERT_TRUE(rounded_active());
+  Session& s = session();
+  XClearWindow(s.display, s.window);
+  main_window().hosts_label->draw();
+  XSync(s.display, False);
+  const std::vector<unsigned long> alone = read_pixels(s.display, s.window, 20, 545, 100, 34);
+  const unsigned long background = read_pixel(s.display, s.window, 5, 5);
+  redraw_frame();
+  XSync(s.display, False);
+  const std::vector<unsigned long> framed = read_pixels(s.display, s.window, 20, 545, 100, 34);
+  int text = 0, lost = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    if (alone[i] == background) continue;
+    ++text;
+    lost += channel_distance(framed[i], alone[i]) > 8;
+  }
+  EXPECT_GT(text, 30);
+  EXPECT_EQ(lost, 0);
+}
+
+TEST(MainWindow, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
+TEST(MainWindow, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
 
 // Input as the event loop hands it to the dispatch: a press and release at one point, and keys.
 bool dispatch_pointer(int type, int x, int y, int button) {

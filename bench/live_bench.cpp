@@ -6,7 +6,10 @@
 // - memory: resident set after warm-up and after 2,000 rounds (250 example-data clicks of 8
 //   rounds each) and 10,000 motions, sent in bursts that run ahead of the frames (mode 0) or
 //   paced to them (mode 1); mode 2 runs ahead as well, after a warm-up that held one backlog of
-//   the same size, which shows whether the growth of mode 0 is a high-water mark or a leak.
+//   the same size, which shows whether the growth of mode 0 is a high-water mark or a leak;
+// - typing: hopmon's CPU for 600 keys typed into the host entry one per millisecond while its
+//   text grows from 0 to 600 characters, beside the 600 that take it from 5,400 to 6,000 (a key
+//   should cost the same at any length of the text).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,6 +33,7 @@ namespace {
 // button centres and a point over the plot, in window coordinates
 constexpr int stop_x = 535, stop_y = 562;
 constexpr int example_x = 675, example_y = 562;
+constexpr int entry_x = 360, entry_y = 562;
 
 bool start(HopmonRun& run) {
   if (!start_hopmon(run, {"--theme", "nord"})) return false;
@@ -183,10 +187,46 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
   close_hopmon(run);
 }
 
+void BM_TypingLive(benchmark::State& state) {
+  HopmonRun run;
+  // the watch stopped, so that no round runs between the keys
+  if (!start(run) || !click_at(run, stop_x, stop_y) || !click_at(run, entry_x, entry_y)) {
+    state.SkipWithError("hopmon did not start");
+    return;
+  }
+  const pid_t pid = run.child.pid;
+  const std::string window = std::to_string(run.window);
+  std::vector<std::string> erase = {"key", "--window", window, "End"};
+  for (int i = 0; i < 9; ++i) erase.push_back("BackSpace");  // the default "127.0.0.1"
+  xdo(erase);
+  // hopmon's CPU for `count` more characters typed `delay_ms` apart, once it has drawn them all
+  auto type = [&](int count, int delay_ms) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text.push_back("127.0.0.1"[i % 9]);
+    wait_settled(pid);
+    const std::int64_t before = process_cpu_ns(pid);
+    xdo({"type", "--window", window, "--delay", std::to_string(delay_ms), "--", text});
+    wait_settled(pid);
+    return static_cast<double>(process_cpu_ns(pid) - before);
+  };
+  double first = 0, last = 0;
+  for (auto _ : state) {
+    first = type(600, 1);
+    for (int i = 0; i < 8; ++i) type(600, 0);  // up to 5,400 characters, unmeasured
+    last = type(600, 1);
+  }
+  state.counters["first600_ms"] = first / 1e6;
+  state.counters["last600_ms"] = last / 1e6;
+  state.counters["last_over_first"] = first > 0 ? last / first : 0;
+  close_hopmon(run);
+}
+
 }  // namespace
 
 BENCHMARK(BM_IdleWatchStopped)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionBurstLive)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_TypingLive)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

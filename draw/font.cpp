@@ -104,6 +104,19 @@ int text_width(XFontStruct* font, const std::string& text) {
   return text_width(font, text.data(), static_cast<int>(text.size()));
 }
 
+int text_width_uncached(XFontStruct* font, const char* text, int length) {
+  if (length < 0) length = 0;
+  if (!font) return 8 * length;
+  return XTextWidth(font, text, length);
+}
+
+void prefix_widths(XFontStruct* font, const char* text, int length, std::vector<int>& widths) {
+  if (length < 0) length = 0;
+  widths.resize(static_cast<std::size_t>(length) + 1);
+  widths[0] = 0;
+  for (int i = 0; i < length; ++i) widths[i + 1] = widths[i] + text_width_uncached(font, text + i, 1);
+}
+
 std::string fit_text(const Style& style, const std::string& text, int max_width) {
   std::string fitted;
   fit_text_into(style, text, max_width, fitted);

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "draw/style.h"
 
@@ -14,6 +15,13 @@ XFontStruct* open_font_chain(Display* display, const std::string& name);
 // 8 pixels per byte without a font.
 int text_width(XFontStruct* font, const char* text, int length);
 int text_width(XFontStruct* font, const std::string& text);
+// Measured afresh, without the width cache, for texts that change with every key (an editor's
+// prefixes), which would only fill the cache with entries that are never asked for again.
+int text_width_uncached(XFontStruct* font, const char* text, int length);
+// The width of every prefix at once, in one pass and without the cache: widths[i] is the width
+// of the first i bytes, i = 0..length, as text_width gives it (a core font's text is as wide as
+// its characters together).
+void prefix_widths(XFontStruct* font, const char* text, int length, std::vector<int>& widths);
 
 std::string fit_text(const Style& style, const std::string& text, int max_width);
 void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted);

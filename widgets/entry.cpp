@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "draw/font.h"
 #include "draw/paint.h"
@@ -37,19 +38,34 @@ int filtered(const TextEntry& entry, unsigned char c) {
   return c;
 }
 
-// The geometry below takes the style looked up once by the caller.
+// The geometry below takes the style looked up once by the caller. Prefixes are measured
+// without the width cache: each key makes new ones, which would only fill it.
 int prefix_in(const TextEntry& entry, const Style& style, int n) {
   if (n <= 0) return 0;
-  return text_width(style.font, entry.base.text.data(), std::min(n, text_length(entry)));
+  return text_width_uncached(style.font, entry.base.text.data(), std::min(n, text_length(entry)));
 }
 
-int origin_in(const TextEntry& entry, const Style& style) {
+// The width of every prefix of the text, in one pass, for the operations that need many of
+// them; a buffer shared by every entry (main thread only), so that a key costs one pass over a
+// long text and not one measurement from the start per character.
+const std::vector<int>& prefix_table(const TextEntry& entry, const Style& style) {
+  static std::vector<int> widths;
+  prefix_widths(style.font, entry.base.text.data(), text_length(entry), widths);
+  return widths;
+}
+
+// Window x of byte 0 when not scrolled, for a text `width` pixels wide.
+int origin_for(const TextEntry& entry, int width) {
   int o = entry.base.x0 + entry_padding();
   if (entry.align > 0 && !entry.base.text.empty()) {
-    int extra = (entry.base.x1 - entry.base.x0) - 2 * entry_padding() - prefix_in(entry, style, text_length(entry));
+    int extra = (entry.base.x1 - entry.base.x0) - 2 * entry_padding() - width;
     if (extra > 0) o += entry.align == 1 ? extra / 2 : extra;
   }
   return o;
+}
+
+int origin_in(const TextEntry& entry, const Style& style) {
+  return origin_for(entry, entry.align > 0 ? prefix_in(entry, style, text_length(entry)) : 0);
 }
 
 void scroll_in(TextEntry& entry, const Style& style) {
@@ -90,13 +106,13 @@ int TextEntry::text_origin_x() const { return origin_in(*this, widget_style(base
 void TextEntry::scroll_to_caret() { scroll_in(*this, widget_style(base)); }
 
 int TextEntry::caret_index_at(int x) const {
-  Style style = widget_style(base);
-  long long target = static_cast<long long>(x) - origin_in(*this, style) + scroll_x;
+  const std::vector<int>& widths = prefix_table(*this, widget_style(base));
+  long long target = static_cast<long long>(x) - origin_for(*this, widths.back()) + scroll_x;
   int best = 0;
   long long best_distance = std::llabs(target);
   int length = text_length(*this);
   for (int i = 1; i <= length; ++i) {
-    long long d = std::llabs(prefix_in(*this, style, i) - target);
+    long long d = std::llabs(widths[static_cast<std::size_t>(i)] - target);
     if (d < best_distance) {  // ties keep the smaller index
       best = i;
       best_distance = d;
@@ -235,7 +251,9 @@ void TextEntry::draw() const {
     stroke_rounded(display, base.drawable, base.gc, style, base.x0, base.y0, base.x1, base.y1);
   }
 
-  int o = origin_in(*this, style);
+  const std::vector<int>& widths = prefix_table(*this, style);
+  auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_index(*this, i))]; };
+  int o = origin_for(*this, widths.back());
   long long shift = static_cast<long long>(o) - scroll_x;
 
   // selection
@@ -243,10 +261,9 @@ void TextEntry::draw() const {
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
     int lo = clamp_index(*this, std::min(caret, anchor));
     int hi = clamp_index(*this, std::max(caret, anchor));
-    int lo_x = prefix_in(*this, style, lo);
     XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
-    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + lo_x), base.y0 + 4,
-               prefix_in(*this, style, hi) - lo_x, height);
+    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
+               height);
   }
 
   // text, one character at a time; a partly visible character is drawn whole
@@ -258,12 +275,9 @@ void TextEntry::draw() const {
                      base.enabled ? style.text_pixel : widget_pixel(base, disabled_text_rgb));
       bool masked = password == 1 && reveal == 0;
       int length = text_length(*this);
-      int left_width = 0;
       for (int i = 0; i < length; ++i) {
-        int right_width = prefix_in(*this, style, i + 1);
-        long long left = shift + left_width;
-        long long right = shift + right_width;
-        left_width = right_width;
+        long long left = shift + at(i);
+        long long right = shift + at(i + 1);
         if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
         char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
         paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
@@ -276,7 +290,7 @@ void TextEntry::draw() const {
 
   // caret
   if (base.focused == 1 && base.enabled == 1) {
-    int x = static_cast<int>(shift + prefix_in(*this, style, caret));
+    int x = static_cast<int>(shift + at(caret));
     XSetForeground(display, base.gc, widget_pixel(base, caret_rgb));
     paint_line(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
   }

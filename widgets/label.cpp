@@ -25,6 +25,14 @@ int label_inset(const Style& style) {
   return text_inset(font_height(style));
 }
 
+// The inset of one line `width` pixels wide. A line that the full inset leaves no room for gets
+// what the box leaves beside it, split evenly, but never less than the plain 2: a short box such
+// as a caption in front of an entry then shows its whole text instead of running its last
+// characters to the box's edge, under what stands next to it.
+int line_inset(const Label& label, const Style& style, int width) {
+  return std::max(2, std::min(label_inset(style), (label.base.x1 - label.base.x0 - width) / 2));
+}
+
 // Stores line `index` into `lines`, reusing the string already there.
 void put_line(std::vector<std::string>& lines, std::size_t index, const std::string& line) {
   if (index < lines.size()) lines[index].assign(line);
@@ -119,7 +127,6 @@ void Label::draw() const {
   processed_text(*this, scratch.processed);
   std::size_t n = layout(*this, style, scratch.processed, scratch.candidate, scratch.lines);
 
-  int p = label_inset(style);
   int lh = style.font ? font_height(style) + 2 : 14;
   int top = base.y0 + static_cast<int>((base.y1 - base.y0 - static_cast<int>(n) * lh) * align_y);
   for (std::size_t i = 0; i < n; ++i) {
@@ -127,6 +134,7 @@ void Label::draw() const {
     int line_top = top + static_cast<int>(i) * lh;
     if (line_top + lh > base.y1) break;
     int w = measure(style, line);
+    int p = line_inset(*this, style, w);
     int x = std::max(base.x0 + p,
                      base.x0 + p + static_cast<int>((base.x1 - base.x0 - 2 * p - w) * align_x));
 

@@ -101,18 +101,9 @@ struct Hostile : testing::Test {
     for (int i = 0; i < 25; ++i) erase.push_back("BackSpace");
     ASSERT_TRUE(xdo(erase));
   }
-  // A focused button takes the space key, so blanks are typed as the keypad's space.
   void type_words(const std::string& text) {
-    std::size_t from = 0;
-    while (true) {
-      const std::size_t blank = text.find(' ', from);
-      const std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
-      if (!word.empty()) {
-        ASSERT_TRUE(xdo({"type", "--window", w, "--delay", "0", "--", word}));
-      }
-      if (blank == std::string::npos) return;
-      ASSERT_TRUE(xdo({"key", "--window", w, "KP_Space"}));
-      from = blank + 1;
+    if (!text.empty()) {
+      ASSERT_TRUE(xdo({"type", "--window", w, "--delay", "0", "--", text}));
     }
   }
   void enter(const std::vector<Step>& steps) {
@@ -180,6 +171,7 @@ TEST_F(Hostile, TypedTextsRunNothingAndTheProgramGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     if (!c.keep_text) clear_entry();
+    else ASSERT_TRUE(click_at(run, 360, 562));  // back into the entry, which the Refresh took the keys from
     std::vector<Step> steps = c.steps;
     for (Step& step : steps) step.text = replace_all(step.text, "CANARY", canary);
     enter(steps);

@@ -1,13 +1,15 @@
-// The main window in-process on a private Xvfb: the layout, and frames that redraw to the same
-// pixels however often they run, in every look.
+// The main window in-process on a private Xvfb: the layout, frames that redraw to the same
+// pixels however often they run, in every look, and where presses leave the keyboard focus.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/actions.h"
+#include "app/dispatch.h"
 #include "app/main_window.h"
 #include "app/monitor.h"
 #include "app/monitor_state.h"
@@ -209,6 +211,120 @@ TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
   XSync(s.display, False);
   const unsigned long background = read_pixel(s.display, s.window, 950, 60);
   EXPECT_EQ(count_pixels(941, 70, 19, 221, background), 19 * 221);
+}
+
+// The largest difference of one colour channel between two 0xRRGGBB pixels.
+int channel_distance(unsigned long a, unsigned long b) {
+  int most = 0;
+  for (int shift : {0, 8, 16})
+    most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+  return most;
+}
+
+// "Hosts:" stands right in front of the entry: every pixel that the label draws alone, wherever
+// it falls, is still there after a whole frame (the faintest edge of the entry's shadow aside).
+void expect_hosts_label_whole(const char* theme) {
+  unsetenv("PANELKIT_ROUNDED");
+  reset_rounded_look();
+  open_window(theme);
+  ASSERT_TRUE(rounded_active());
+  Session& s = session();
+  XClearWindow(s.display, s.window);
+  main_window().hosts_label->draw();
+  XSync(s.display, False);
+  const std::vector<unsigned long> alone = read_pixels(s.display, s.window, 20, 545, 100, 34);
+  const unsigned long background = read_pixel(s.display, s.window, 5, 5);
+  redraw_frame();
+  XSync(s.display, False);
+  const std::vector<unsigned long> framed = read_pixels(s.display, s.window, 20, 545, 100, 34);
+  int text = 0, lost = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    if (alone[i] == background) continue;
+    ++text;
+    lost += channel_distance(framed[i], alone[i]) > 8;
+  }
+  EXPECT_GT(text, 30);
+  EXPECT_EQ(lost, 0);
+}
+
+TEST(MainWindow, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
+TEST(MainWindow, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
+
+// Input as the event loop hands it to the dispatch: a press and release at one point, and keys.
+bool dispatch_pointer(int type, int x, int y, int button) {
+  XEvent e{};
+  e.type = type;
+  e.xbutton.display = session().display;
+  e.xbutton.window = session().window;
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.button = static_cast<unsigned>(button);
+  return dispatch_input(e);
+}
+
+void click(int x, int y, int button = 1) {
+  dispatch_pointer(ButtonPress, x, y, button);
+  dispatch_pointer(ButtonRelease, x, y, button);
+}
+
+void type_keys(const std::vector<KeySym>& keys) {
+  for (KeySym key : keys) {
+    XEvent e{};
+    e.type = KeyPress;
+    e.xkey.display = session().display;
+    e.xkey.window = session().window;
+    e.xkey.keycode = XKeysymToKeycode(session().display, key);
+    ASSERT_NE(e.xkey.keycode, 0u);
+    dispatch_input(e);
+  }
+}
+
+// Which of the widgets that take keys hold the focus, in the dispatch's key order.
+std::string focus_holders() {
+  MainWindow& w = main_window();
+  const std::pair<const char*, const Widget*> widgets[] = {
+      {"refresh", &w.refresh_button->base}, {"stop", &w.stop_button->base},
+      {"example", &w.example_button->base}, {"selftest", &w.selftest_button->base},
+      {"entry", &w.host_entry->base},       {"graph", &w.graph->base},
+      {"table", &w.host_table->base}};
+  std::string holders;
+  for (const auto& [name, widget] : widgets)
+    if (widget->focused) holders += holders.empty() ? name : std::string(" ") + name;
+  return holders;
+}
+
+TEST(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
+  open_window(nullptr);
+  TextEntry& entry = *main_window().host_entry;
+  click(675, 562);  // Show example data
+  EXPECT_EQ(focus_holders(), "example");
+  ASSERT_EQ(entry.base.text, "127.0.0.1 example.com");
+  const long frames = frame_count();
+
+  // into the entry, after its text: the blank is the entry's, not the button's
+  click(360, 562);
+  EXPECT_EQ(focus_holders(), "entry");
+  type_keys({XK_space, XK_1, XK_space, XK_2});
+  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2");
+  EXPECT_EQ(frame_count(), frames) << "the example data was loaded again";
+
+  // the wheel over the graph zooms it without taking the keys from the entry
+  click(400, 150, 4);
+  type_keys({XK_space});
+  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2 ");
+
+  // a left press on the graph takes the focus from the entry; one on a label moves nothing
+  click(400, 150);
+  EXPECT_EQ(focus_holders(), "graph");
+  click(100, 20);
+  EXPECT_EQ(focus_holders(), "graph");
+  type_keys({XK_space});
+  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2 ");
+
+  // a press on a button takes it back (released off the button, so that nothing runs)
+  dispatch_pointer(ButtonPress, 435, 562, 1);
+  dispatch_pointer(ButtonRelease, 100, 20, 1);
+  EXPECT_EQ(focus_holders(), "refresh");
 }
 
 }  // namespace

@@ -187,6 +187,25 @@ TEST(Watch, TypedHostsAreWatchedInOrder) {
   EXPECT_EQ(close_hopmon(run), 0);
 }
 
+// After a click on a button, the blanks between typed hosts belong to the entry: the example
+// data is not loaded again and the typed hosts are the ones watched.
+TEST(Watch, BlanksTypedAfterAButtonClickGoToTheEntry) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
+  ASSERT_TRUE(click_at(run, 675, 562));  // Show example data
+  ASSERT_TRUE(wait_for_output(run, "example: ok"));
+  type_hosts(run, "127.0.0.1 127.0.0.2");
+  ASSERT_TRUE(click_at(run, 435, 562));  // Refresh
+  ASSERT_TRUE(wait_for_output(run, "\n127.0.0.2 "));
+  const std::string out = read_file(run.child.out_path);
+  EXPECT_EQ(count_occurrences(out, "example: ok"), 1) << out;
+  const std::size_t one = out.rfind("\n127.0.0.1 ");
+  ASSERT_NE(one, std::string::npos);
+  EXPECT_EQ(out.find("\n127.0.0.2 ", one), out.find('\n', one + 1)) << out;
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
 TEST(Watch, BadHostIsRejectedAndNothingRuns) {
   const std::string canary = "/tmp/hopmon-canary-" + std::to_string(getpid());
   unlink(canary.c_str());

@@ -88,21 +88,21 @@ TEST(Window, UnconsumedEventsCauseNoRedraw) {
   EXPECT_EQ(close_hopmon(run), 0);
 }
 
-TEST(Window, SpaceAfterAButtonClickActivatesThatButton) {
+TEST(Window, SpaceAfterAButtonClickGoesToTheEntryClickedLast) {
   HopmonRun run;
   ASSERT_TRUE(start_hopmon(run, {}));
   ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
   const std::string w = std::to_string(run.window);
   ASSERT_TRUE(click_at(run, 360, 562));  // into the entry, right of its text: caret at the end
   ASSERT_TRUE(click_at(run, 435, 562));  // Refresh
-  ASSERT_TRUE(click_at(run, 360, 562));  // back into the entry
-  // the space goes to the focused Refresh button, not into the text
+  ASSERT_TRUE(click_at(run, 360, 562));  // back into the entry, which takes the keys from Refresh
   ASSERT_TRUE(xdo({"type", "--window", w, "x y"}));
   ASSERT_TRUE(click_at(run, 435, 562));
-  const std::string host_row = "127.0.0.1xy ";
-  ASSERT_TRUE(wait_for_output(run, host_row));
+  ASSERT_TRUE(wait_for_output(run, "\ny "));
   const std::string out = read_file(run.child.out_path);
-  EXPECT_EQ(out.find("\ny "), std::string::npos);
+  const std::size_t row = out.rfind("\n127.0.0.1x ");
+  ASSERT_NE(row, std::string::npos) << out;
+  EXPECT_EQ(out.find("\ny ", row), out.find('\n', row + 1)) << out;
   EXPECT_EQ(close_hopmon(run), 0);
 }
 

@@ -1,7 +1,15 @@
-// Text entry drawing on Xvfb: focus outline, caret, selection, placeholder and password glyphs.
+// Text entry drawing on Xvfb: focus outline, caret, selection, placeholder and password glyphs,
+// and the positions in a long text typed key by key, in a fixed and a proportional font.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with it
 
 #include "widgets/entry.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "draw/font.h"
 
 #include "widget_support.h"
 
@@ -110,6 +118,67 @@ TEST_F(EntryDrawing, ScrolledOutCharactersAreNotDrawn) {
   EXPECT_EQ(count(0, 20, 23 - cell, 54, pack_rgb(20, 20, 20)), 0);
   EXPECT_EQ(count(217 + cell, 20, 400, 54, pack_rgb(20, 20, 20)), 0);
   EXPECT_GT(count(20, 20, 220, 54, pack_rgb(20, 20, 20)), 0);
+}
+
+// Typing into the middle and at the end of a text far wider than the field: the scroll after
+// every key, the caret for a click anywhere, the selection and the caret drawn, all where
+// measuring each prefix from the start puts them; and the width cache is left alone.
+TEST_F(EntryDrawing, LongTypedTextStandsWhereFullMeasuringPutsIt) {
+  // loaded outside the font cache, which would keep it past this test's display
+  XFontStruct* proportional = XLoadQueryFont(display, "-mutt-clearlyu-medium-r-normal--17-120-100-100-p-123-iso10646-1");
+  if (proportional) {
+    ASSERT_NE(XTextWidth(proportional, "W", 1), XTextWidth(proportional, "i", 1));
+  }
+  for (XFontStruct* font : {table.styles[0].font, proportional}) {
+    if (!font) continue;  // a server without that font
+    SCOPED_TRACE(font == proportional ? "proportional" : "fixed");
+    table.styles[0].font = font;
+    clear();
+    TextEntry entry = make_entry(*this, "");
+    entry.base.focused = 1;
+    const int room = 200 - 2 * entry_padding();
+    // the server's own measure of a whole prefix
+    auto full = [&](int n) { return XTextWidth(font, entry.base.text.data(), n); };
+    clear_text_width_cache();
+    auto type = [&](char c) {
+      const long long before = entry.scroll_x;
+      const char chars[2] = {c, '\0'};
+      ASSERT_TRUE(entry.handle_key(static_cast<unsigned long>(c), chars));
+      const long long cx = full(entry.caret);
+      const long long want = cx - before > room ? cx - room : std::min(before, cx);
+      ASSERT_EQ(entry.scroll_x, std::max(want, 0LL)) << entry.caret;
+    };
+    const std::string words = "Wide iii mmm 127.0.0.1 ,;|WM@ ";
+    for (int i = 0; i < 300; ++i) type(words[i % words.size()]);
+    entry.handle_key(XK_Home, nullptr);
+    for (int i = 0; i < 40; ++i) type(words[(i * 7) % words.size()]);
+    entry.handle_key(XK_End, nullptr);
+    for (int i = 0; i < 40; ++i) type(words[(i * 3) % words.size()]);
+
+    const std::string& text = entry.base.text;
+    const int length = static_cast<int>(text.size());
+    for (int n = 0; n <= length; ++n) ASSERT_EQ(entry.prefix_width(n), full(n)) << n;
+    for (int x = 0; x < 260; x += 3) {
+      const long long target = x - entry.text_origin_x() + entry.scroll_x;
+      int best = 0;
+      for (int i = 1; i <= length; ++i)
+        if (std::llabs(full(i) - target) < std::llabs(full(best) - target))
+          best = i;
+      ASSERT_EQ(entry.caret_index_at(x), best) << x;
+    }
+
+    // a selection from the caret back into the field, and the caret at the right edge
+    entry.anchor = entry.caret - 12;
+    entry.draw();
+    const int shift = entry.text_origin_x() - entry.scroll_x;
+    const int caret_x = shift + full(entry.caret);
+    const int anchor_x = shift + full(entry.anchor);
+    EXPECT_EQ(pixel(caret_x, 30), pack_rgb(30, 160, 30));
+    EXPECT_EQ(pixel(anchor_x, 24), pack_rgb(240, 200, 60));
+    EXPECT_NE(pixel(anchor_x - 1, 24), pack_rgb(240, 200, 60));
+    EXPECT_EQ(text_width_cache_size(), 0u);
+  }
+  if (proportional) XFreeFont(display, proportional);
 }
 
 }  // namespace

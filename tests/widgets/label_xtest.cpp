@@ -56,6 +56,32 @@ TEST_F(LabelDrawing, TextLandsInsideItsLine) {
   }
 }
 
+// In the rounded look a caption keeps its full inset where the box has room for it, and
+// otherwise gets what the box leaves, split evenly (at least the plain 2): the whole text stays
+// inside a short box.
+TEST_F(LabelDrawing, RoundedInsetShrinksToWhatTheBoxLeaves) {
+  RoundedMode rounded;
+  Style style = style_lookup(table, "");
+  ASSERT_NE(style.font, nullptr);
+  const int width = text_width(style.font, "Hosts:");
+  const int inset = text_inset(font_height(style));
+  ASSERT_EQ(inset, 14);
+  struct Case { int box_width; int want_inset; };
+  const Case cases[] = {{200, 14}, {width + 28, 14}, {width + 27, 13}, {width + 10, 5}, {width, 2}, {width - 20, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "box " << c.box_width);
+    clear();
+    Label label(display, screen, window, gc, &table, 20, 20, c.box_width, 26);
+    label.set_text("Hosts:");
+    label.draw();
+    Box box = find_colour(*this, 0, 0, 400, 100, text_colour);
+    ASSERT_LE(box.x0, box.x1) << "no text drawn";
+    EXPECT_GE(box.x0, 20 + c.want_inset);
+    EXPECT_LE(box.x0, 20 + c.want_inset + 2);  // a glyph may start a pixel into its cell
+    EXPECT_LT(box.x1, 20 + c.want_inset + width);
+  }
+}
+
 TEST_F(LabelDrawing, MnemonicMarksAreNotDrawn) {
   Label marked(display, screen, window, gc, &table, 20, 20, 200, 26);
   marked.set_text("&&");

@@ -145,4 +145,44 @@ TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
   stop_xvfb(server);
 }
 
+// On a PseudoColor screen a pixel is an index into the window's colormap.
+TEST(ScreenshotEightBitScreen, ColoursComeThroughTheColormap) {
+  Xvfb server;
+  ASSERT_TRUE(start_xvfb(server, "320x240x8"));
+  Display* display = XOpenDisplay(server.name.c_str());
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  ASSERT_EQ(DefaultVisual(display, screen)->c_class, PseudoColor);
+  // the colours as the colormap holds them, which is what the window shows
+  auto allocate = [&](int r, int g, int b, Bytes& rgb) {
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(r * 257);
+    colour.green = static_cast<unsigned short>(g * 257);
+    colour.blue = static_cast<unsigned short>(b * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    EXPECT_TRUE(XAllocColor(display, DefaultColormap(display, screen), &colour));
+    rgb = {static_cast<unsigned char>(colour.red >> 8), static_cast<unsigned char>(colour.green >> 8),
+           static_cast<unsigned char>(colour.blue >> 8)};
+    return colour.pixel;
+  };
+  Bytes white, red, teal;
+  allocate(255, 255, 255, white);
+  const unsigned long red_pixel = allocate(200, 30, 40, red);
+  const unsigned long teal_pixel = allocate(10, 150, 140, teal);
+  TestWindow w(display, 0, 0, 3, 2, WhitePixel(display, screen));
+  w.map();
+  w.fill(red_pixel, 1, 0, 1, 1);
+  w.fill(teal_pixel, 2, 1, 1, 1);
+  Bytes expected;
+  for (const Bytes* pixel : {&white, &red, &white, &white, &white, &teal})
+    expected.insert(expected.end(), pixel->begin(), pixel->end());
+  EXPECT_EQ(white, Bytes({255, 255, 255}));
+  const std::string path = make_temp_dir("shot8") + "/shot.png";
+  std::string error;
+  ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
+  EXPECT_EQ(file_bytes(path), png_file_bytes(3, 2, expected));
+  XCloseDisplay(display);
+  stop_xvfb(server);
+}
+
 }  // namespace

@@ -33,6 +33,19 @@ struct TestWindow {
   }
 };
 
+// A server of the test's own with one screen of the given geometry, stopped at the end.
+struct OwnServer {
+  Xvfb server;
+  Display* display = nullptr;
+  explicit OwnServer(const std::string& screen) {
+    if (start_xvfb(server, screen)) display = XOpenDisplay(server.name.c_str());
+  }
+  ~OwnServer() {
+    if (display) XCloseDisplay(display);
+    stop_xvfb(server);
+  }
+};
+
 Bytes rgb_of(const std::vector<unsigned long>& pixels) {
   Bytes out;
   for (unsigned long p : pixels) {
@@ -99,9 +112,8 @@ TEST_F(ScreenshotTest, UnwritablePathIsReported) {
 }
 
 TEST(ScreenshotSmallScreen, WindowsThatCannotBeReadBackFailWithoutEndingTheProcess) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "320x240x24"));
-  Display* display = XOpenDisplay(server.name.c_str());
+  OwnServer own("320x240x24");
+  Display* display = own.display;
   ASSERT_NE(display, nullptr);
   struct Case {
     const char* name;
@@ -124,14 +136,11 @@ TEST(ScreenshotSmallScreen, WindowsThatCannotBeReadBackFailWithoutEndingTheProce
   // the connection is still usable afterwards
   XWindowAttributes root;
   EXPECT_TRUE(XGetWindowAttributes(display, DefaultRootWindow(display), &root));
-  XCloseDisplay(display);
-  stop_xvfb(server);
 }
 
 TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "320x240x16"));
-  Display* display = XOpenDisplay(server.name.c_str());
+  OwnServer own("320x240x16");
+  Display* display = own.display;
   ASSERT_NE(display, nullptr);
   TestWindow w(display, 0, 0, 2, 1, 0);
   w.map();
@@ -141,15 +150,12 @@ TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
   std::string error;
   ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
   EXPECT_EQ(file_bytes(path), png_file_bytes(2, 1, {255, 0, 0, 0, 0, 255}));
-  XCloseDisplay(display);
-  stop_xvfb(server);
 }
 
 // On a PseudoColor screen a pixel is an index into the window's colormap.
 TEST(ScreenshotEightBitScreen, ColoursComeThroughTheColormap) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "320x240x8"));
-  Display* display = XOpenDisplay(server.name.c_str());
+  OwnServer own("320x240x8");
+  Display* display = own.display;
   ASSERT_NE(display, nullptr);
   const int screen = DefaultScreen(display);
   ASSERT_EQ(DefaultVisual(display, screen)->c_class, PseudoColor);
@@ -181,8 +187,6 @@ TEST(ScreenshotEightBitScreen, ColoursComeThroughTheColormap) {
   std::string error;
   ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
   EXPECT_EQ(file_bytes(path), png_file_bytes(3, 2, expected));
-  XCloseDisplay(display);
-  stop_xvfb(server);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // hopmon: latency to several hosts, probed every idle second, shown as a table and a graph.
 // Start-up runs in one fixed order; everything it creates lives until the process ends.
 #include <X11/Xlib.h>
+#include <csignal>
 
 #include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "shell/csv_log.h"
 #include "shell/options.h"
 #include "shell/worker.h"
 
 int main(int argc, char** argv) {
+  // a reader of the console report that goes away must not end the window: the report's
+  // writes fail instead (the probe children get SIGPIPE's default action back)
+  signal(SIGPIPE, SIG_IGN);
   // a stop signal during start-up waits until the handlers exist (when a log or screenshot
   // is asked for); otherwise it is let through below with its default action
   block_stop_signals();
@@ -29,5 +34,7 @@ int main(int argc, char** argv) {
   build_main_window();
   start_watch();
   run_event_loop();
-  return 0;
+  // the log's last record goes out before the status is chosen: it may be the write that fails
+  write_shutdown_record();
+  return log_write_failed() ? 2 : 0;
 }

@@ -46,9 +46,12 @@ void record_round(const std::vector<double>& results) {
 
 void print_report() {
   const MonitorState& state = monitor_state();
-  const std::string report = report_text(state);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  // once standard output has failed (its reader left), the report stops; the window goes on
+  static bool output_failed = false;
+  if (!output_failed) {
+    const std::string report = report_text(state);
+    output_failed = std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0;
+  }
   main_window().status_label->set_text(summary_line(state));
 }
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,17 @@ void start_background_services(Session& s) {
     std::atexit(write_shutdown_record);
   }
   install_stop_handlers();
-  if (!start_background_worker(s.display, s.window, options)) unblock_stop_signals();
+  int error_number = 0;
+  if (start_background_worker(s.display, s.window, options, &error_number)) return;
+  const char* reason = std::strerror(error_number);
+  // without the worker no screenshot is taken; the exit handler still closes the log
+  if (!options.screenshot_path.empty()) {
+    std::fprintf(stderr, "error: cannot start the background worker: %s\n", reason);
+    std::exit(1);
+  }
+  std::fprintf(stderr, "error: cannot start the background worker: %s; the log gets no samples\n", reason);
+  // nothing would read the stop flag: the signals end the program as they would without a log
+  restore_stop_signals();
 }
 
 }  // namespace

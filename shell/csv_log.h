@@ -11,6 +11,8 @@ struct CsvLog {
   std::string app;                  // the app column
   std::vector<std::string> fields;  // value column names, in order
   bool closed = true;               // true when no shutdown record is owed
+  std::string path;                 // as given to open_log, for the write error
+  bool write_failed = false;        // a record could not be written (reported once)
   ~CsvLog();                        // writes the owed shutdown record (no lock)
 };
 
@@ -22,11 +24,21 @@ std::mutex& log_mutex();
 std::string expected_header(const CsvLog& log);
 bool open_log(CsvLog& log, const std::string& path, const std::string& app,
               const std::vector<std::string>& fields, std::string& error);
-// Appends one record when a file is open; the caller holds log_mutex.
-void write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event);
+// Appends one record when a file is open, in one write; the caller holds log_mutex. A record
+// that cannot be written in full is taken back; the first failure is reported on standard
+// error ("error: cannot write logging file PATH: REASON") and remembered in write_failed.
+bool write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event);
 // The exit handler: one "shutdown" record on event_log under log_mutex, at most once.
 void write_shutdown_record();
+// True when a record of event_log could not be written: the run then ends with status 2.
+bool log_write_failed();
 
 // Paths
 // Creates the missing directories before the last "/", level by level, failures ignored.
 void make_parent_dirs(const std::string& path);
+// A FIFO or socket cannot take an output file: opening it waits for another process, and its
+// writes can block for ever. Devices and regular files can.
+bool is_fifo_or_socket(const std::string& path);
+// open(2) with close-on-exec that never waits for the other end of a FIFO or a device; the
+// descriptor blocks as usual afterwards. -1 with errno on failure.
+int open_without_waiting(const std::string& path, int flags);

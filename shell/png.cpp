@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 #include "shell/csv_log.h"
 
@@ -321,8 +323,14 @@ std::vector<unsigned char> png_file_bytes(int width, int height, const std::vect
 bool write_png_rgb(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb,
                    std::string& error) {
   make_parent_dirs(path);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (is_fifo_or_socket(path)) {
+    error = "cannot write screenshot " + path + ": is a FIFO or socket";
+    return false;
+  }
+  const int fd = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
+    if (fd >= 0) close(fd);
     error = "cannot write screenshot " + path;
     return false;
   }

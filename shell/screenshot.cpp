@@ -2,6 +2,7 @@
 #include "shell/screenshot.h"
 
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <unistd.h>
 #include <vector>
 
@@ -28,17 +29,80 @@ unsigned char scale_channel(unsigned long pixel, unsigned long mask) {
   return static_cast<unsigned char>((value * 255 + bits / 2) / bits);
 }
 
-// Fills `rgb` from the image; true when every channel byte is zero.
-bool read_image(XImage* image, std::vector<unsigned char>& rgb) {
+// How the window's pixel values become colours: through the visual's channel masks, or, for
+// a visual whose pixels are colormap indexes (PseudoColor, GrayScale, StaticColor and
+// StaticGray), through the colormap.
+struct PixelLayout {
+  bool indexed = false;
+  Colormap colormap = None;
+};
+
+PixelLayout layout_of(Display* display, const XWindowAttributes* attributes) {
+  Visual* visual = attributes ? attributes->visual : DefaultVisual(display, DefaultScreen(display));
+  PixelLayout layout;
+  layout.indexed = visual && visual->c_class != TrueColor && visual->c_class != DirectColor;
+  layout.colormap = attributes && attributes->colormap != None ? attributes->colormap
+                                                                : DefaultColormap(display, DefaultScreen(display));
+  return layout;
+}
+
+constexpr std::size_t colours_per_query = 1024;
+
+// The colours of the distinct pixel values, looked up in batches: `pixels` sorted and unique,
+// three bytes per entry of `rgb`. False when the server refused a lookup.
+bool query_colours(Display* display, Colormap colormap, const std::vector<unsigned long>& pixels,
+                   std::vector<unsigned char>& rgb) {
+  rgb.assign(pixels.size() * 3, 0);
+  std::vector<XColor> batch;
+  for (std::size_t first = 0; first < pixels.size(); first += colours_per_query) {
+    const std::size_t count = std::min(colours_per_query, pixels.size() - first);
+    batch.assign(count, XColor{});
+    for (std::size_t i = 0; i < count; ++i) batch[i].pixel = pixels[first + i];
+    begin_x_error_trap(display);
+    XQueryColors(display, colormap, batch.data(), static_cast<int>(count));
+    if (end_x_error_trap(display)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned char* out = &rgb[(first + i) * 3];
+      out[0] = static_cast<unsigned char>(batch[i].red >> 8);
+      out[1] = static_cast<unsigned char>(batch[i].green >> 8);
+      out[2] = static_cast<unsigned char>(batch[i].blue >> 8);
+    }
+  }
+  return true;
+}
+
+// Colormap indexes to colours, each distinct index asked of the server once.
+bool read_indexed(Display* display, Colormap colormap, XImage* image, unsigned char* out) {
+  std::vector<unsigned long> values(static_cast<std::size_t>(image->width) * image->height);
+  std::size_t at = 0;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) values[at++] = XGetPixel(image, x, y);
+  std::vector<unsigned long> distinct = values;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<unsigned char> colours;
+  if (!query_colours(display, colormap, distinct, colours)) return false;
+  for (unsigned long value : values) {
+    const std::size_t index = std::lower_bound(distinct.begin(), distinct.end(), value) - distinct.begin();
+    std::copy_n(&colours[index * 3], 3, out);
+    out += 3;
+  }
+  return true;
+}
+
+// Fills `rgb` from the image; false when the colours could not be looked up.
+bool read_image(Display* display, const PixelLayout& layout, XImage* image, std::vector<unsigned char>& rgb) {
   rgb.assign(static_cast<std::size_t>(image->width) * image->height * 3, 0);
-  unsigned char any = 0;
+  if (layout.indexed) return read_indexed(display, layout.colormap, image, rgb.data());
   unsigned char* out = rgb.data();
   for (int y = 0; y < image->height; ++y)
-    for (int x = 0; x < image->width; ++x, out += 3) {
+    for (int x = 0; x < image->width; ++x, out += 3)
       pixel_to_rgb(XGetPixel(image, x, y), image->red_mask, image->green_mask, image->blue_mask, out);
-      any |= out[0] | out[1] | out[2];
-    }
-  return any == 0;
+  return true;
+}
+
+bool all_zero(const std::vector<unsigned char>& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; });
 }
 
 }  // namespace
@@ -66,6 +130,7 @@ bool capture_window_png(Display* display, Window window, int width, int height, 
     width = attributes.width;
     height = attributes.height;
   }
+  const PixelLayout layout = layout_of(display, have_attributes ? &attributes : nullptr);
   std::vector<unsigned char> rgb;
   bool black = true;
   for (int attempt = 0; attempt < capture_attempts && black; ++attempt) {
@@ -78,8 +143,13 @@ bool capture_window_png(Display* display, Window window, int width, int height, 
       error = "XGetImage failed";
       return false;
     }
-    black = read_image(image, rgb);
+    const bool read = read_image(display, layout, image, rgb);
     XDestroyImage(image);
+    if (!read) {
+      error = "cannot read the colormap";
+      return false;
+    }
+    black = all_zero(rgb);
   }
   if (black) {
     error = "screenshot is solid black after retries";

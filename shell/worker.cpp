@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -87,9 +88,10 @@ void wait_seconds(double seconds) {
   }
 }
 
+// A failed screenshot keeps its status; otherwise a log that lost records fails the run.
 [[noreturn]] void finish(int status) {
   write_shutdown_record();
-  _exit(status);
+  _exit(status == 0 && log_write_failed() ? 2 : status);
 }
 
 // Returns only when the display is being closed and the capture must be dropped.
@@ -135,9 +137,26 @@ void on_stop_signal(int) {
   errno = saved_errno;
 }
 
+namespace {
+
+const int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+sighandler_t actions_before[std::size(stop_signals)] = {SIG_DFL, SIG_DFL, SIG_DFL};
+
+}  // namespace
+
 void install_stop_handlers() {
-  signal(SIGTERM, on_stop_signal);
-  signal(SIGINT, on_stop_signal);
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+    struct sigaction before {};
+    sigaction(stop_signals[i], nullptr, &before);
+    actions_before[i] = before.sa_handler;
+    if (stop_signals[i] == SIGHUP && before.sa_handler == SIG_IGN) continue;
+    signal(stop_signals[i], on_stop_signal);
+  }
+}
+
+void restore_stop_signals() {
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) signal(stop_signals[i], actions_before[i]);
+  unblock_stop_signals();
 }
 
 int stop_requested_value() { return stop_requested.load(); }
@@ -150,8 +169,10 @@ WorkerPass plan_worker_pass(WorkerSchedule& schedule, double t) {
   }
   if (schedule.logging && t >= schedule.next_sample) {
     pass.take_sample = true;
-    schedule.next_sample += schedule.interval;
-    if (t >= schedule.next_sample) schedule.next_sample = t + schedule.interval;
+    // t + 1e-300 is t: an interval below the clock's step would never move the schedule
+    const double step = std::max(schedule.interval, shortest_interval_seconds);
+    schedule.next_sample += step;
+    if (t >= schedule.next_sample) schedule.next_sample = t + step;
   }
   if (schedule.screenshot && schedule.logging)
     pass.wake_at = std::min(screenshot_settle_seconds, schedule.next_sample);
@@ -171,10 +192,11 @@ int poll_timeout_ms(double remaining_seconds) {
   return static_cast<int>(remaining_seconds * 1000.0) + 1;
 }
 
-bool start_background_worker(Display* display, Window window, const AppOptions& options) {
+bool start_background_worker(Display* display, Window window, const AppOptions& options, int* error_number) {
   try {
     std::thread(background_worker, display, window, options).detach();
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& failure) {
+    if (error_number) *error_number = failure.code().value();
     return false;
   }
   return true;
@@ -185,8 +207,7 @@ namespace {
 void change_stop_signals(int how) {
   sigset_t stops;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
+  for (int signal_number : stop_signals) sigaddset(&stops, signal_number);
   pthread_sigmask(how, &stops, nullptr);
 }
 

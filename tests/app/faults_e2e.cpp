@@ -1,10 +1,12 @@
 // Faults around the real binary: the X server going away, stop signals at any moment of a
-// logging run, a stopped and continued process, and log files on read-only and full file
-// systems.
+// logging run, a FIFO as an output file, a closed standard output, a worker thread that cannot
+// start, a tiny interval, a stopped and continued process, and log files on read-only and full
+// file systems.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <regex>
@@ -34,25 +36,23 @@ bool file_exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-long file_size(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
-}
-
 // Empty when `text` is a whole log of one run: the header, one or more samples, then exactly
-// one shutdown record as the last line; otherwise what is wrong with it.
-std::string csv_fault(const std::string& text) {
+// one shutdown record as the last line (or, without `needs_shutdown`, whole records only, as a
+// full disk leaves them); otherwise what is wrong with it.
+std::string csv_fault(const std::string& text, bool needs_shutdown = true) {
   static const std::regex sample(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,sample,(0|[1-9]\d*),(0|[1-9]\d*))");
   static const std::regex shutdown(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,hopmon,shutdown,,)");
   if (text.empty() || text.back() != '\n') return "the last line does not end in a newline";
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (lines.size() < 3) return "fewer than three lines";
+  if (lines.size() < (needs_shutdown ? 3u : 2u)) return "too few lines";
   if (lines.front() != csv_header) return "bad header: " + lines.front();
   for (std::size_t i = 1; i + 1 < lines.size(); ++i)
     if (!std::regex_match(lines[i], sample)) return "bad sample record: " + lines[i];
-  if (!std::regex_match(lines.back(), shutdown)) return "bad last record: " + lines.back();
+  const bool whole_last = std::regex_match(lines.back(), shutdown) ||
+                          (!needs_shutdown && std::regex_match(lines.back(), sample));
+  if (!whole_last) return "bad last record: " + lines.back();
   return "";
 }
 
@@ -159,45 +159,140 @@ TEST_F(FaultRun, SigtermAtRandomMomentsWhileLoggingEndsWithOneShutdownRecord) {
   std::printf("50 runs, %d of them signalled before the first report\n", early_runs);
 }
 
-// A FIFO as the log file holds start-up inside the log's header check, after the program has
-// decided to log and before its stop handlers exist; a SIGTERM sent then must not be lost.
-TEST_F(FaultRun, SigtermWhileTheLogIsBeingOpenedIsNotLost) {
-  const std::string fifo = make_temp_dir("fifo") + "/run.csv";
+// A FIFO (or any file that would make an open wait for another process) is refused at once,
+// and the stop signals keep their effect while it is tried.
+TEST_F(FaultRun, AFifoAsOutputFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* option;
+    int status;
+    const char* message;  // after the path
+  };
+  const Case cases[] = {
+      {"--logging", 2, "error: cannot open logging file %s: is a FIFO or socket\n"},
+      {"--screenshot", 1, "error: cannot write screenshot %s: is a FIFO or socket\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string fifo = make_temp_dir("fifo") + "/out";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    HopmonRun one;
+    ASSERT_TRUE(start_hopmon(one, {c.option, fifo}, {}, fast_ping_body, false));
+    ASSERT_TRUE(wait_child(one.child, milliseconds(20000))) << "still waiting on the FIFO";
+    EXPECT_EQ(exit_code(one.child), c.status);
+    char message[512];
+    std::snprintf(message, sizeof message, c.message, fifo.c_str());
+    EXPECT_EQ(read_file(one.child.err_path), message);
+    if (one.display) XCloseDisplay(one.display);
+  }
+}
+
+// Standard output on a pipe whose reader leaves: the reports stop, the window goes on.
+TEST_F(FaultRun, AClosedStandardOutputDoesNotEndTheProgram) {
+  const std::string dir = make_temp_dir("stdoutgone");
+  const std::string fifo = dir + "/stdout";
+  const std::string rounds = dir + "/rounds";
+  const std::string log = dir + "/run.csv";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(start_hopmon(run, {"--logging", fifo, "--interval", "0.2"}, {}, fast_ping_body, false));
-  // a writer can open once the program is waiting in its read-open of the header check
-  int writer = -1;
-  ASSERT_TRUE(wait_until(milliseconds(20000), [&] {
-    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  }));
-  // the program now waits for the header line: nothing of start-up after it has run
-  kill_child(run.child, SIGTERM);
-  const std::string header_line = csv_header + "\n";
-  EXPECT_EQ(write(writer, header_line.data(), header_line.size()), static_cast<ssize_t>(header_line.size()));
-  // our reader must not take the header from the program
-  EXPECT_TRUE(wait_until(milliseconds(20000), [&] {
-    int pending = -1;
-    return (ioctl(writer, FIONREAD, &pending) == 0 && pending == 0) || !child_running(run.child);
-  }));
-  close(writer);
-  // the reader that the program's append-open waits for; it also collects the records
+  // opened before the program, so that its open for writing finds a reader at once
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  std::string records;
-  const bool ended = wait_until(milliseconds(20000), [&] {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(reader, buffer, sizeof buffer)) > 0) records.append(buffer, static_cast<std::size_t>(n));
-    return !child_running(run.child);
-  });
-  char buffer[4096];
-  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) records.append(buffer, static_cast<std::size_t>(n));
+  Launch launch;
+  launch.prefix = {"sh", "-c", "exec \"$0\" \"$@\" >" + fifo};
+  launch.args = {"--logging", log};
+  // every probe notes its signals ignored: one line per round
+  launch.ping_body = std::string(fast_ping_body) + "grep '^SigIgn:' /proc/$$/status >>" + rounds + "\n";
+  ASSERT_TRUE(start_hopmon_with(run, launch));
+  auto rounds_seen = [&] { return count_occurrences(read_file(rounds), "SigIgn:"); };
+  // read the first 40 bytes of the report, as head -c 40 does, and leave
+  std::string got;
+  ASSERT_TRUE(wait_until(milliseconds(20000), [&] {
+    char buffer[40];
+    const ssize_t n = read(reader, buffer, sizeof buffer - got.size());
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    return got.size() >= 40;
+  }));
   close(reader);
-  ASSERT_TRUE(ended);
-  ASSERT_FALSE(WIFSIGNALED(run.child.status)) << "killed by signal " << WTERMSIG(run.child.status);
+  // two more rounds: the report of the first of them went to the closed pipe
+  const int after = rounds_seen();
+  ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return rounds_seen() >= after + 2 || !child_running(run.child); }));
+  ASSERT_TRUE(child_running(run.child)) << "ended with status " << run.child.status;
+  EXPECT_EQ(close_hopmon(run), 0) << err();
+  EXPECT_EQ(csv_fault(read_file(log)), "");
+  // the probes still die of SIGPIPE when their reader leaves
+  std::istringstream lines(read_file(rounds));
+  for (std::string line; std::getline(lines, line);) {
+    const unsigned long ignored = std::stoul(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+    EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0u) << line;
+  }
+}
+
+// pthread_create fails in the whole program (a preloaded library stands in for a system out
+// of threads): a screenshot cannot be taken, a log goes on without samples.
+TEST_F(FaultRun, AWorkerThatCannotStartIsReported) {
+  struct Case {
+    const char* name;
+    bool logging, screenshot;
+    const char* message;
+    int status;  // -1: the program runs on
+  };
+  const Case cases[] = {
+      {"screenshot", false, true, "error: cannot start the background worker: Resource temporarily unavailable\n", 1},
+      {"screenshot and log", true, true,
+       "error: cannot start the background worker: Resource temporarily unavailable\n", 1},
+      {"log alone", true, false,
+       "error: cannot start the background worker: Resource temporarily unavailable; the log gets no samples\n",
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = make_temp_dir("nothread");
+    std::vector<std::string> args;
+    if (c.logging) args.insert(args.end(), {"--logging", dir + "/run.csv", "--interval", "0.2"});
+    if (c.screenshot) args.insert(args.end(), {"--screenshot", dir + "/shot.png"});
+    HopmonRun one;
+    // the sanitizer runtime cannot come first when another library is preloaded
+    ASSERT_TRUE(start_hopmon(one, args,
+                             {"LD_PRELOAD=" THREAD_START_FAILS_LIBRARY,
+                              "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"},
+                             fast_ping_body, c.status < 0));
+    if (c.status >= 0) {
+      ASSERT_TRUE(wait_child(one.child, milliseconds(20000)));
+      EXPECT_EQ(exit_code(one.child), c.status);
+      EXPECT_FALSE(file_exists(dir + "/shot.png"));
+    } else {
+      ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return report_count(one) >= 2; }));
+      // nothing catches the stop signals any more: SIGTERM has its default action
+      kill_child(one.child, SIGTERM);
+      ASSERT_TRUE(wait_child(one.child, milliseconds(20000))) << "SIGTERM swallowed";
+      EXPECT_TRUE(WIFSIGNALED(one.child.status) && WTERMSIG(one.child.status) == SIGTERM) << one.child.status;
+    }
+    EXPECT_EQ(read_file(one.child.err_path), c.message);
+    if (c.logging) {
+      const std::string text = read_file(dir + "/run.csv");
+      EXPECT_EQ(count_occurrences(text, ",sample,"), 0) << text;
+      EXPECT_EQ(count_occurrences(text, ",shutdown,"), c.status < 0 ? 0 : 1) << text;
+    }
+    if (one.display) XCloseDisplay(one.display);
+  }
+}
+
+// However small the interval, the log gets at most one record a millisecond.
+TEST_F(FaultRun, ATinyIntervalDoesNotFloodTheLog) {
+  const std::string log = make_temp_dir("tinyinterval") + "/run.csv";
+  const auto started = Clock::now();
+  ASSERT_TRUE(start_hopmon(run, {"--logging", log, "--interval", "1e-300"}));
+  ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return sample_lines(log) >= 1; }));
+  std::this_thread::sleep_for(milliseconds(1000));  // a stretch of logging to count: the point of the test
+  kill_child(run.child, SIGTERM);
+  ASSERT_TRUE(wait_child(run.child, milliseconds(20000)));
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_EQ(exit_code(run.child), 0) << err();
-  EXPECT_EQ(csv_fault(header_line + records), "") << records;
+  const int samples = sample_lines(log);
+  std::printf("%d samples in %.2f s\n", samples, seconds);
+  // the first sample at once, then at most one per millisecond of the worker's life
+  EXPECT_LE(samples, 1 + 1000 * seconds);
+  EXPECT_GE(samples, 2);
+  EXPECT_EQ(csv_fault(read_file(log)), "");
 }
 
 // Arrival times of sample records, polled from the file.
@@ -291,35 +386,54 @@ void fill_file_system(const std::string& dir, long spare) {
   }
 }
 
-TEST_F(FaultRun, LogOnFullFileSystemKeepsTheProgramRunning) {
+// A full disk: refused at start when not even the header fits; otherwise reported once when it
+// fills, with whole records only left in the file, and a failed run in the end.
+TEST_F(FaultRun, LogOnFullFileSystemIsReportedOnceAndFailsTheRun) {
   struct Case {
     const char* name;
-    long spare;  // bytes left for the log
+    const char* size;
+    bool full_at_start;
+    bool sigterm;  // else the window is closed
   };
-  const Case cases[] = {{"full from the start", 0}, {"fills up while logging", 4096}};
+  const Case cases[] = {
+      {"full from the start", "64k", true, false},
+      {"fills up while logging, window closed", "8k", false, false},
+      {"fills up while logging, SIGTERM", "8k", false, true},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SmallMount small(0, "64k");
+    SmallMount small(0, c.size);
     if (!small.mounted) {
       GTEST_SKIP() << "needs root and a tmpfs mount";
     }
-    fill_file_system(small.dir, c.spare);
+    if (c.full_at_start) fill_file_system(small.dir, 0);
     const std::string path = small.dir + "/run.csv";
+    const std::string message = "error: cannot write logging file " + path + ": No space left on device\n";
     HopmonRun one;
-    ASSERT_TRUE(start_hopmon(one, {"--logging", path, "--interval", "0.02"}));
-    ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return report_count(one) >= 1; }));
-    if (c.spare > 0) {
-      // the records fill the space left, then the writes fail unseen
-      ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return file_size(path) >= c.spare; }));
+    ASSERT_TRUE(start_hopmon(one, {"--logging", path, "--interval", "0.01"}, {}, fast_ping_body, !c.full_at_start));
+    if (c.full_at_start) {
+      ASSERT_TRUE(wait_child(one.child, milliseconds(20000)));
+      EXPECT_EQ(exit_code(one.child), 2);
+      EXPECT_EQ(read_file(one.child.err_path), message);
+      if (one.display) XCloseDisplay(one.display);
+      continue;
     }
+    ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return !read_file(one.child.err_path).empty(); }));
     // still answering: a tick and a click are handled as usual
     const int reports = report_count(one);
     EXPECT_TRUE(wait_until(milliseconds(5000), [&] { return report_count(one) > reports; }));
     ASSERT_TRUE(click_at(one, 535, 562));  // Stop
     EXPECT_TRUE(wait_for_output(one, "hopmon: stopped after "));
     EXPECT_TRUE(child_running(one.child));
-    EXPECT_EQ(close_hopmon(one), 0);
-    EXPECT_EQ(read_file(one.child.err_path), "");
+    if (c.sigterm) {
+      kill_child(one.child, SIGTERM);
+      ASSERT_TRUE(wait_child(one.child, milliseconds(20000)));
+      EXPECT_EQ(exit_code(one.child), 2);
+    } else {
+      EXPECT_EQ(close_hopmon(one), 2);
+    }
+    EXPECT_EQ(read_file(one.child.err_path), message);
+    EXPECT_EQ(csv_fault(read_file(path), false), "");
     if (one.display) XCloseDisplay(one.display);
   }
 }

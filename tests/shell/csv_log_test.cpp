@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <regex>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/process.h"
@@ -133,6 +136,27 @@ TEST(OpenLog, ReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(log.file, nullptr);
 }
 
+// A device has no header to check: it is only written, and a write it refuses is the reason given.
+TEST(OpenLog, DevicesAreWrittenNotReadForAHeader) {
+  struct Case {
+    const char* path;
+    bool opens;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/dev/null", true, ""},
+      {"/dev/full", false, "cannot write logging file /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CsvLog log;
+    std::string error;
+    EXPECT_EQ(open_log(log, c.path, "hopmon", fields, error), c.opens);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(log.file != nullptr, c.opens);
+  }
+}
+
 TEST(OpenLog, ProbeChildrenDoNotInheritTheFile) {
   const std::string path = make_temp_dir("csvexec") + "/log.csv";
   CsvLog log;
@@ -197,6 +221,42 @@ TEST(WriteRecord, OneCellPerColumn) {
     const std::string& line = lines[1 + i];
     EXPECT_EQ(line.substr(21), std::string("hopmon,sample,") + cases[i].cells);
   }
+}
+
+// A file size limit stands in for a full disk: the write that crosses it falls short, the next
+// one fails. The log is written in a forked child, whose standard error is kept in a file.
+TEST(WriteRecord, AFailedWriteIsReportedOnceAndLeavesNoTornRecord) {
+  const std::string dir = make_temp_dir("csvlimit");
+  const std::string path = dir + "/log.csv";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    signal(SIGXFSZ, SIG_IGN);  // the failed write is reported as EFBIG instead
+    {
+      CsvLog log;
+      std::string error;
+      if (!open_log(log, path, "hopmon", fields, error)) _exit(3);
+      write_record(log, {"1", "2"}, "sample");
+      // room for about half of the next record
+      const std::size_t record = std::string("2026-12-22T07:30:00Z,hopmon,sample,1,2\n").size();
+      const rlimit limit{static_cast<rlim_t>(header.size() + 1 + record + record / 2), RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(4);
+      for (int i = 0; i < 3; ++i) write_record(log, {"1", "2"}, "sample");
+    }  // the shutdown record fails as well, without a second report
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string text = read_file(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << text;
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_EQ(lines.size(), 2u) << text;
+  EXPECT_EQ(lines[1].substr(21), "hopmon,sample,1,2");
+  EXPECT_EQ(read_file(dir + "/stderr"), "error: cannot write logging file " + path + ": File too large\n");
 }
 
 TEST(WriteShutdownRecord, WritesOnceAndLaterSamplesAreSkipped) {

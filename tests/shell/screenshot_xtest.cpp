@@ -33,6 +33,19 @@ struct TestWindow {
   }
 };
 
+// A server of the test's own with one screen of the given geometry, stopped at the end.
+struct OwnServer {
+  Xvfb server;
+  Display* display = nullptr;
+  explicit OwnServer(const std::string& screen) {
+    if (start_xvfb(server, screen)) display = XOpenDisplay(server.name.c_str());
+  }
+  ~OwnServer() {
+    if (display) XCloseDisplay(display);
+    stop_xvfb(server);
+  }
+};
+
 Bytes rgb_of(const std::vector<unsigned long>& pixels) {
   Bytes out;
   for (unsigned long p : pixels) {
@@ -99,9 +112,8 @@ TEST_F(ScreenshotTest, UnwritablePathIsReported) {
 }
 
 TEST(ScreenshotSmallScreen, WindowsThatCannotBeReadBackFailWithoutEndingTheProcess) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "320x240x24"));
-  Display* display = XOpenDisplay(server.name.c_str());
+  OwnServer own("320x240x24");
+  Display* display = own.display;
   ASSERT_NE(display, nullptr);
   struct Case {
     const char* name;
@@ -124,14 +136,11 @@ TEST(ScreenshotSmallScreen, WindowsThatCannotBeReadBackFailWithoutEndingTheProce
   // the connection is still usable afterwards
   XWindowAttributes root;
   EXPECT_TRUE(XGetWindowAttributes(display, DefaultRootWindow(display), &root));
-  XCloseDisplay(display);
-  stop_xvfb(server);
 }
 
 TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "320x240x16"));
-  Display* display = XOpenDisplay(server.name.c_str());
+  OwnServer own("320x240x16");
+  Display* display = own.display;
   ASSERT_NE(display, nullptr);
   TestWindow w(display, 0, 0, 2, 1, 0);
   w.map();
@@ -141,8 +150,43 @@ TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
   std::string error;
   ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
   EXPECT_EQ(file_bytes(path), png_file_bytes(2, 1, {255, 0, 0, 0, 0, 255}));
-  XCloseDisplay(display);
-  stop_xvfb(server);
+}
+
+// On a PseudoColor screen a pixel is an index into the window's colormap.
+TEST(ScreenshotEightBitScreen, ColoursComeThroughTheColormap) {
+  OwnServer own("320x240x8");
+  Display* display = own.display;
+  ASSERT_NE(display, nullptr);
+  const int screen = DefaultScreen(display);
+  ASSERT_EQ(DefaultVisual(display, screen)->c_class, PseudoColor);
+  // the colours as the colormap holds them, which is what the window shows
+  auto allocate = [&](int r, int g, int b, Bytes& rgb) {
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(r * 257);
+    colour.green = static_cast<unsigned short>(g * 257);
+    colour.blue = static_cast<unsigned short>(b * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    EXPECT_TRUE(XAllocColor(display, DefaultColormap(display, screen), &colour));
+    rgb = {static_cast<unsigned char>(colour.red >> 8), static_cast<unsigned char>(colour.green >> 8),
+           static_cast<unsigned char>(colour.blue >> 8)};
+    return colour.pixel;
+  };
+  Bytes white, red, teal;
+  allocate(255, 255, 255, white);
+  const unsigned long red_pixel = allocate(200, 30, 40, red);
+  const unsigned long teal_pixel = allocate(10, 150, 140, teal);
+  TestWindow w(display, 0, 0, 3, 2, WhitePixel(display, screen));
+  w.map();
+  w.fill(red_pixel, 1, 0, 1, 1);
+  w.fill(teal_pixel, 2, 1, 1, 1);
+  Bytes expected;
+  for (const Bytes* pixel : {&white, &red, &white, &white, &white, &teal})
+    expected.insert(expected.end(), pixel->begin(), pixel->end());
+  EXPECT_EQ(white, Bytes({255, 255, 255}));
+  const std::string path = make_temp_dir("shot8") + "/shot.png";
+  std::string error;
+  ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
+  EXPECT_EQ(file_bytes(path), png_file_bytes(3, 2, expected));
 }
 
 }  // namespace

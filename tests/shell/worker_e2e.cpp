@@ -96,8 +96,9 @@ TEST_F(WorkerRun, LoggingWithScreenshotWritesFourSamplesThenTheShutdown) {
   EXPECT_TRUE(file_exists(dir + "/shot.png"));
 }
 
+// A hang-up (the terminal that started the program closed) ends a logging run like SIGTERM.
 TEST_F(WorkerRun, StopSignalsWhileLoggingWriteTheShutdownRecord) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     HopmonRun one;
     const std::string log = make_temp_dir("logstop") + "/run.csv";

@@ -59,6 +59,28 @@ TEST(PlanWorkerPass, FixedRateWithoutDriftOrCatchUp) {
   }
 }
 
+// The clock moves in whole milliseconds and several passes may see the same one: however small
+// the interval, a sample moves the schedule on, and at most one sample is taken per millisecond.
+TEST(PlanWorkerPass, AnIntervalBelowOneMillisecondSamplesOncePerMillisecond) {
+  for (double interval : {1e-300, 1e-9, 0.0004}) {
+    SCOPED_TRACE(interval);
+    WorkerSchedule schedule;
+    schedule.logging = true;
+    schedule.interval = interval;
+    schedule.next_sample = interval;
+    int samples = 0;
+    for (int ms = 0; ms <= 1000; ++ms)
+      for (int pass = 0; pass < 3; ++pass) {
+        const double t = ms / 1000.0;
+        const WorkerPass got = plan_worker_pass(schedule, t);
+        samples += got.take_sample;
+        ASSERT_GT(got.wake_at, t) << "at " << ms << " ms, pass " << pass;
+      }
+    EXPECT_LE(samples, 1000);
+    EXPECT_GE(samples, 900);
+  }
+}
+
 TEST(WorkerTimeBase, WholeMillisecondsAndPollTimeouts) {
   EXPECT_EQ(elapsed_seconds(999999), 0.0);
   EXPECT_EQ(elapsed_seconds(1999999), 0.001);
@@ -112,7 +134,7 @@ int wait_for_exit(pid_t pid) {
 }
 
 TEST(BackgroundWorker, StopSignalWritesOneShutdownRecordAndExitsZero) {
-  const int signals[] = {SIGTERM, SIGINT};
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     const std::string path = make_temp_dir("workerstop") + "/log.csv";
@@ -129,6 +151,24 @@ TEST(BackgroundWorker, StopSignalWritesOneShutdownRecordAndExitsZero) {
     EXPECT_EQ(count_of(text, ",hopmon,shutdown,,\n"), 1u) << text;
     EXPECT_EQ(text.size() - text.rfind(",hopmon,shutdown,,\n"), std::string(",hopmon,shutdown,,\n").size());
   }
+}
+
+// Started with the hang-up ignored (as nohup does), the program keeps ignoring it.
+TEST(BackgroundWorker, AnIgnoredHangUpStaysIgnored) {
+  const std::string path = make_temp_dir("workernohup") + "/log.csv";
+  signal(SIGHUP, SIG_IGN);
+  pid_t pid = fork_logging_child(path, 3600.0);
+  signal(SIGHUP, SIG_DFL);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] { return count_of(read_file(path), ",sample,") == 1; }));
+  kill(pid, SIGHUP);
+  int status = 0;
+  EXPECT_FALSE(wait_until(std::chrono::milliseconds(300), [&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+      << "ended by the hang-up: " << status;
+  kill(pid, SIGTERM);
+  status = wait_for_exit(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(count_of(read_file(path), ",hopmon,shutdown,,\n"), 1u);
 }
 
 long cpu_ticks(pid_t pid) {

@@ -104,6 +104,13 @@ std::size_t read_back_count = 0;
 void record_composited(const CompositedArea& area) {
   for (std::size_t i = 0; i < composited.count; ++i)
     if (composited.areas[i] == area) return;
+  if (composited.count == composited.areas.size()) {
+    // full: the areas of other drawables go first, or this one's would never be cleared again
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < composited.count; ++i)
+      if (composited.areas[i].drawable == area.drawable) composited.areas[kept++] = composited.areas[i];
+    composited.count = kept;
+  }
   if (composited.count < composited.areas.size()) composited.areas[composited.count++] = area;
 }
 

@@ -95,6 +95,7 @@ CompositedAreas composited;
 
 // Buffers reused from call to call, so a warm frame allocates nothing of its own.
 std::vector<std::uint32_t> composite_buffer;
+std::vector<std::uint32_t> read_buffer;
 
 bool read_back_whole = false;
 bool from_server = false;
@@ -263,14 +264,15 @@ inline std::uint32_t load_le32(const unsigned char* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// Per channel (source * a + back * (255 - a)) / 255, integer division. Red and blue share one
+// word in 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8, exact for every x up to 255 * 255.
 inline std::uint32_t blend(std::uint32_t source, std::uint32_t back, std::uint32_t a) {
-  std::uint32_t out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    const std::uint32_t s = (source >> shift) & 0xff;
-    const std::uint32_t b = (back >> shift) & 0xff;
-    out |= ((s * a + b * (255 - a)) / 255) << shift;
-  }
-  return out;
+  const std::uint32_t na = 255 - a;
+  std::uint32_t rb = (source & 0xff00ff) * a + (back & 0xff00ff) * na;
+  std::uint32_t g = (source & 0xff00) * a + (back & 0xff00) * na;
+  rb = ((rb + 0x10001 + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+  g = ((g + 0x100 + ((g >> 8) & 0xff00)) >> 8) & 0xff00;
+  return rb | g;
 }
 
 // What lies below a composite as 0xRRGGBB, from a read-back: its raw 32-bit words in our byte
@@ -286,12 +288,6 @@ struct ServerBack {
               : XGetPixel(image, x, y);
     return to_rgb24(format, pixel);
   }
-};
-
-// What lies below a composite, from the tracked window's copy (window coordinates).
-struct CopyBack {
-  const WindowCopy& copy;
-  std::uint32_t at(int x, int y) const { return copy.pixels[copy_index(copy, x, y)]; }
 };
 
 // Blends w x h of the image's pixels from (sx, sy) over the pixels below from (bx, by) into `out`.
@@ -549,39 +545,54 @@ BlendParts blend_parts(const CachedShape& shape, int dx, int dy, const Rect& cli
 }
 
 // Where the copy does not know what lies below the part's pixels that are not opaque: the
-// pixels it never kept or lost, and those under marks.
+// pixels it never saw or lost, and those under marks.
 struct Unknown {
   Rect lost, marked;
 };
 
-Unknown unknown_below(const WindowCopy& copy, const ShapeImage& image, int dx, int dy, const Rect& r) {
+// Blends the image over the kept rectangle of the copy into `out`, and tells where the copy did
+// not know what lies below (those pixels of `out` are left to be blended again).
+Unknown blend_over_copy(const ShapeImage& image, int dx, int dy, const KeptRect& kept, std::uint32_t* out) {
   Unknown u;
+  const Rect& r = kept.rect;
+  const int w = r.width();
   for (int y = r.y0; y < r.y1; ++y) {
-    const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width - dx;
-    const std::uint32_t* state = copy.state.data() + copy_index(copy, 0, y);
-    for (int x = r.x0; x < r.x1; ++x) {
-      if (state[x] == pixel_known || src[x] >> 24 == 255) continue;
-      Rect& box = state[x] == pixel_unknown ? u.lost : u.marked;
-      box = bounding(box, {x, y, x + 1, y + 1});
+    const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width + (r.x0 - dx);
+    const std::uint32_t* words = kept.row(y);
+    std::uint32_t* dst = out + static_cast<std::size_t>(y - r.y0) * w;
+    int lost0 = w, lost1 = -1, marked0 = w, marked1 = -1;
+    for (int i = 0; i < w; ++i) {
+      const std::uint32_t source = src[i];
+      const std::uint32_t a = source >> 24;
+      if (a == 255) {
+        dst[i] = source & 0xffffff;
+        continue;
+      }
+      const std::uint32_t below = words[i];
+      if (word_known(below)) {
+        dst[i] = a == 0 ? below : blend(source, below, a);
+      } else if (word_marked(below)) {
+        marked0 = std::min(marked0, i);
+        marked1 = i;
+      } else {
+        lost0 = std::min(lost0, i);
+        lost1 = i;
+      }
     }
+    if (lost1 >= 0) u.lost = bounding(u.lost, {r.x0 + lost0, y, r.x0 + lost1 + 1, y + 1});
+    if (marked1 >= 0) u.marked = bounding(u.marked, {r.x0 + marked0, y, r.x0 + marked1 + 1, y + 1});
   }
   return u;
 }
 
 // A hash of what lies below the pixels that are not opaque: tokens where marks are, pixels elsewhere.
-std::uint64_t below_hash(const WindowCopy& copy, const ShapeImage& image, int dx, int dy, const BlendParts& b) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < b.count; ++i) {
-    const Rect& r = b.parts[i];
-    for (int y = r.y0; y < r.y1; ++y) {
-      const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width - dx;
-      const std::size_t row = copy_index(copy, 0, y);
-      for (int x = r.x0; x < r.x1; ++x) {
-        if (src[x] >> 24 == 255) continue;
-        const std::uint32_t state = copy.state[row + x];
-        h = (h ^ (state == pixel_known ? copy.pixels[row + x] : state | 1ull << 32)) * 0x100000001b3ull;
-      }
-    }
+std::uint64_t below_hash(const KeptRect& kept, const ShapeImage& image, int dx, int dy, std::uint64_t h) {
+  const Rect& r = kept.rect;
+  for (int y = r.y0; y < r.y1; ++y) {
+    const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(y - dy) * image.width + (r.x0 - dx);
+    const std::uint32_t* words = kept.row(y);
+    for (int i = 0; i < r.width(); ++i)
+      if (src[i] >> 24 != 255) h = (h ^ words[i]) * 0x100000001b3ull;
   }
   return h;
 }
@@ -591,7 +602,7 @@ bool read_into_copy(Display* display, Drawable drawable, TrackedWindow& t, const
   XImage* image = read_back(display, drawable, r);
   if (!image) return false;
   const ServerBack back = server_back(display, image);
-  std::uint32_t* pixels = composite_space(area_of(r));
+  std::uint32_t* pixels = space_in(read_buffer, area_of(r));
   for (int y = 0; y < r.y1 - r.y0; ++y)
     for (int x = 0; x < r.x1 - r.x0; ++x) pixels[static_cast<std::size_t>(y) * (r.x1 - r.x0) + x] = back.at(x, y);
   XDestroyImage(image);
@@ -607,48 +618,49 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   const bool split = shape.plan.split && !read_back_whole && solid_fill_gc(display, gc, foreground);
   const BlendParts b = blend_parts(shape, dx, dy, clip, ink, split);
   const ShapeImage& image = shape.image;
-  for (int i = 0; i < b.count; ++i)
-    if (!keep_rect(t.copy, b.parts[i])) {
-      // the table of kept rectangles is full: start again with this shape's
-      reset_copy(t.copy, t.width, t.height);
-      for (int j = 0; j <= i; ++j) keep_rect(t.copy, b.parts[j]);
-    }
-
+  // the table of kept rectangles full: start again, so that all four parts stay kept
+  if (t.copy.kept.size() + 4 > kept_limit) reset_copy(t.copy, t.width, t.height);
+  const KeptRect* kept[4] = {};
   Unknown unknown[4];
   bool lost = false, marked = false;
-  for (int i = 0; i < b.count; ++i) {
-    unknown[i] = unknown_below(t.copy, image, dx, dy, b.parts[i]);
-    lost = lost || !unknown[i].lost.empty();
-    marked = marked || !unknown[i].marked.empty();
-  }
-  BlendMemo* memo = nullptr;
-  std::uint64_t below = 0;
-  if (marked && !lost) {
-    below = below_hash(t.copy, image, dx, dy, b);
-    memo = find_memo(key, dx, dy, clip);
-    if (memo && memo->below == below && memo->pixels.size() == b.total) {
-      const std::uint32_t* out = memo->pixels.data();
-      for (int i = 0; i < b.count; ++i) {
-        if (!put_rect(display, drawable, gc, out, b.parts[i])) return Drawn::declined;
-        note_pixels(t.copy, b.parts[i], out);
-        out += area_of(b.parts[i]);
-      }
-      if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
-      return Drawn::blended;
-    }
-  }
-  for (int i = 0; i < b.count; ++i) {
-    const Rect ask = bounding(unknown[i].lost, unknown[i].marked);
-    if (ask.empty() || read_into_copy(display, drawable, t, ask)) continue;
-    forget_rect(t.copy, clip);
-    return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
-  }
-
   std::uint32_t* space = composite_space(b.total);
   std::uint32_t* out = space;
   for (int i = 0; i < b.count; ++i) {
+    kept[i] = &keep_rect(t.copy, b.parts[i]);
+    unknown[i] = blend_over_copy(image, dx, dy, *kept[i], out);
+    lost = lost || !unknown[i].lost.empty();
+    marked = marked || !unknown[i].marked.empty();
+    out += area_of(b.parts[i]);
+  }
+
+  // marks below: the result of the last time the same marks lay there, if it was this
+  BlendMemo* memo = nullptr;
+  std::uint64_t below = 1469598103934665603ull;
+  if (marked && !lost) {
+    for (int i = 0; i < b.count; ++i) below = below_hash(*kept[i], image, dx, dy, below);
+    memo = find_memo(key, dx, dy, clip);
+    if (memo && memo->below == below && memo->pixels.size() == b.total)
+      std::copy(memo->pixels.begin(), memo->pixels.end(), space);
+    else
+      memo = nullptr;
+  }
+  // otherwise what the copy does not know is read back, and those parts blended again
+  out = space;
+  for (int i = 0; i < b.count && !memo; ++i) {
+    const Rect ask = bounding(unknown[i].lost, unknown[i].marked);
+    if (!ask.empty()) {
+      if (!read_into_copy(display, drawable, t, ask)) {
+        forget_rect(t.copy, clip);
+        return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
+      }
+      blend_over_copy(image, dx, dy, *kept[i], out);
+    }
+    out += area_of(b.parts[i]);
+  }
+
+  out = space;
+  for (int i = 0; i < b.count; ++i) {
     const Rect& r = b.parts[i];
-    composite_rows(image, r.x0 - dx, r.y0 - dy, CopyBack{t.copy}, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, out);
     if (!put_rect(display, drawable, gc, out, r)) return Drawn::declined;
     note_pixels(t.copy, r, out);
     out += area_of(r);
@@ -657,13 +669,14 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
     fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
     ++split_count;
   }
-  if (marked && !lost) {
-    if (!memo) {
-      memo = &memos.entries[memos.next];
+  if (marked && !lost && !memo) {
+    BlendMemo* slot = find_memo(key, dx, dy, clip);
+    if (!slot) {
+      slot = &memos.entries[memos.next];
       memos.next = (memos.next + 1) % memos.entries.size();
     }
-    *memo = BlendMemo{key, dx, dy, clip, below, true, std::move(memo->pixels)};
-    memo->pixels.assign(space, space + b.total);
+    *slot = BlendMemo{key, dx, dy, clip, below, true, std::move(slot->pixels)};
+    slot->pixels.assign(space, space + b.total);
   }
   return Drawn::blended;
 }

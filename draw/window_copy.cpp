@@ -1,23 +1,25 @@
-// The client-side copy of a window's pixels where shapes blend. Writes touch only the kept
-// rectangles, so that a large fill or a long line costs no more than its overlap with them.
+// The client-side copy of a window's pixels where shapes blend. Only the kept rectangles hold
+// pixels, so that a large fill or a long line costs no more than its overlap with them; where
+// two of them overlap, every write goes to both.
 #include "draw/window_copy.h"
 
 #include <algorithm>
 
 namespace {
 
-// A token never equals pixel_known or pixel_unknown.
-inline std::uint32_t mix_token(std::uint32_t before, std::uint32_t value, std::uint64_t signature) {
-  std::uint64_t h = (signature ^ (static_cast<std::uint64_t>(before) << 32 | value)) * 0x9e3779b97f4a7c15ull;
+inline std::uint32_t mix_token(std::uint32_t before, std::uint64_t signature) {
+  std::uint64_t h = (signature ^ before) * 0x9e3779b97f4a7c15ull;
   h ^= h >> 29;
-  return static_cast<std::uint32_t>(h >> 32) | 2u;
+  return 2u << 24 | static_cast<std::uint32_t>(h >> 40);
 }
 
+// Calls write(kept, part, offset of the part's first pixel, row stride) for every overlap.
 template <typename Write>
 void for_each_kept(WindowCopy& copy, const PixelRect& r, Write write) {
-  for (std::size_t i = 0; i < copy.kept_count; ++i) {
-    const PixelRect part = intersect(r, copy.kept[i]);
-    if (!part.empty()) write(part);
+  for (KeptRect& k : copy.kept) {
+    const PixelRect part = intersect(r, k.rect);
+    if (part.empty()) continue;
+    for (int y = part.y0; y < part.y1; ++y) write(&k.at(part.x0, y), part, y);
   }
 }
 
@@ -40,66 +42,49 @@ PixelRect bounding(const PixelRect& a, const PixelRect& b) {
 void reset_copy(WindowCopy& copy, int width, int height) {
   copy.width = std::max(width, 0);
   copy.height = std::max(height, 0);
-  const std::size_t size = static_cast<std::size_t>(copy.width) * static_cast<std::size_t>(copy.height);
-  copy.pixels.assign(size, 0);
-  copy.state.assign(size, pixel_unknown);
-  copy.kept_count = 0;
+  copy.kept.clear();
 }
 
 void forget_rect(WindowCopy& copy, const PixelRect& r) {
-  const PixelRect c = intersect(r, {0, 0, copy.width, copy.height});
-  for (int y = c.y0; y < c.y1; ++y)
-    std::fill_n(copy.state.begin() + static_cast<std::ptrdiff_t>(copy_index(copy, c.x0, y)), c.width(),
-                pixel_unknown);
+  for_each_kept(copy, r, [](std::uint32_t* row, const PixelRect& part, int) {
+    std::fill_n(row, part.width(), word_unknown);
+  });
 }
 
-bool is_kept(const WindowCopy& copy, const PixelRect& r) {
-  const PixelRect c = intersect(r, {0, 0, copy.width, copy.height});
-  for (std::size_t i = 0; i < copy.kept_count; ++i)
-    if (copy.kept[i] == c) return true;
-  return false;
-}
-
-bool keep_rect(WindowCopy& copy, const PixelRect& r) {
-  const PixelRect c = intersect(r, {0, 0, copy.width, copy.height});
-  if (c.empty() || is_kept(copy, c)) return true;
-  if (copy.kept_count == copy.kept.size()) return false;
-  // its pixels may have changed unseen while nothing kept them
-  forget_rect(copy, c);
-  copy.kept[copy.kept_count++] = c;
-  return true;
+KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r) {
+  for (KeptRect& k : copy.kept)
+    if (k.rect == r) return k;
+  if (copy.kept.size() == kept_limit) copy.kept.clear();
+  // reserved whole, so that a kept rectangle stays where it is until the table is emptied
+  if (copy.kept.capacity() < kept_limit) copy.kept.reserve(kept_limit);
+  KeptRect fresh{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.width()) * r.height(), word_unknown)};
+  // what an overlapping kept rectangle holds is as good as its own
+  for (const KeptRect& k : copy.kept) {
+    const PixelRect part = intersect(r, k.rect);
+    for (int y = part.y0; y < part.y1; ++y)
+      for (int x = part.x0; x < part.x1; ++x) fresh.at(x, y) = k.at(x, y);
+  }
+  copy.kept.push_back(std::move(fresh));
+  return copy.kept.back();
 }
 
 void note_fill(WindowCopy& copy, const PixelRect& r, std::uint32_t rgb) {
-  for_each_kept(copy, r, [&](const PixelRect& part) {
-    for (int y = part.y0; y < part.y1; ++y) {
-      const std::size_t at = copy_index(copy, part.x0, y);
-      std::fill_n(copy.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width(), rgb);
-      std::fill_n(copy.state.begin() + static_cast<std::ptrdiff_t>(at), part.width(), pixel_known);
-    }
+  for_each_kept(copy, r, [&](std::uint32_t* row, const PixelRect& part, int) {
+    std::fill_n(row, part.width(), rgb & 0xffffff);
   });
 }
 
 void note_pixels(WindowCopy& copy, const PixelRect& r, const std::uint32_t* rgb) {
-  for_each_kept(copy, r, [&](const PixelRect& part) {
-    for (int y = part.y0; y < part.y1; ++y) {
-      const std::uint32_t* from =
-          rgb + static_cast<std::size_t>(y - r.y0) * static_cast<std::size_t>(r.width()) + (part.x0 - r.x0);
-      const std::size_t at = copy_index(copy, part.x0, y);
-      std::copy_n(from, part.width(), copy.pixels.begin() + static_cast<std::ptrdiff_t>(at));
-      std::fill_n(copy.state.begin() + static_cast<std::ptrdiff_t>(at), part.width(), pixel_known);
-    }
+  for_each_kept(copy, r, [&](std::uint32_t* row, const PixelRect& part, int y) {
+    const std::uint32_t* from =
+        rgb + static_cast<std::size_t>(y - r.y0) * static_cast<std::size_t>(r.width()) + (part.x0 - r.x0);
+    for (int i = 0; i < part.width(); ++i) row[i] = from[i] & 0xffffff;
   });
 }
 
 void note_mark(WindowCopy& copy, const PixelRect& bounds, std::uint64_t signature) {
-  for_each_kept(copy, bounds, [&](const PixelRect& part) {
-    for (int y = part.y0; y < part.y1; ++y) {
-      const std::size_t at = copy_index(copy, part.x0, y);
-      for (std::size_t i = at; i < at + static_cast<std::size_t>(part.width()); ++i) {
-        if (copy.state[i] == pixel_unknown) continue;
-        copy.state[i] = mix_token(copy.state[i], copy.pixels[i], signature);
-      }
-    }
+  for_each_kept(copy, bounds, [&](std::uint32_t* row, const PixelRect& part, int) {
+    for (int i = 0; i < part.width(); ++i)
+      if (row[i] != word_unknown) row[i] = mix_token(row[i], signature);
   });
 }

@@ -4,7 +4,6 @@
 // primitives (text, lines, outlines) leave a mark, a token that stands for "what that primitive
 // drew over what was there", so that two frames that drew the same things give the same tokens.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,27 +20,41 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b);
 // The smallest rectangle holding both; an empty one adds nothing.
 PixelRect bounding(const PixelRect& a, const PixelRect& b);
 
-// The state of one pixel of the copy, beside its value
-constexpr std::uint32_t pixel_known = 0;    // the value is what the window shows
-constexpr std::uint32_t pixel_unknown = 1;  // not kept, or lost (an exposure): ask the server
+// One word per pixel: the top byte says what the low 24 bits are.
+constexpr std::uint32_t word_unknown = 1u << 24;  // not seen since kept, or lost (an exposure)
+constexpr bool word_known(std::uint32_t w) { return w >> 24 == 0; }  // 0xRRGGBB as shown
+constexpr bool word_marked(std::uint32_t w) { return w >> 24 == 2; }  // a token of marks
+
+// A rectangle of the window whose pixels are kept, row by row.
+struct KeptRect {
+  PixelRect rect;
+  std::vector<std::uint32_t> words;
+  std::uint32_t& at(int x, int y) {
+    return words[static_cast<std::size_t>(y - rect.y0) * static_cast<std::size_t>(rect.width()) +
+                 static_cast<std::size_t>(x - rect.x0)];
+  }
+  std::uint32_t at(int x, int y) const { return const_cast<KeptRect*>(this)->at(x, y); }
+  // row y, its first word that of column rect.x0
+  const std::uint32_t* row(int y) const {
+    return words.data() + static_cast<std::size_t>(y - rect.y0) * static_cast<std::size_t>(rect.width());
+  }
+};
 
 struct WindowCopy {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xRRGGBB where known
-  std::vector<std::uint32_t> state;   // pixel_known, pixel_unknown, or a mark's token
-  // only these rectangles are kept; everything else stays unknown
-  std::array<PixelRect, 256> kept;
-  std::size_t kept_count = 0;
+  std::vector<KeptRect> kept;  // at most kept_limit
 };
 
+constexpr std::size_t kept_limit = 128;
+
 // Sizing and forgetting
-void reset_copy(WindowCopy& copy, int width, int height);  // all unknown, nothing kept
+void reset_copy(WindowCopy& copy, int width, int height);  // nothing kept
 void forget_rect(WindowCopy& copy, const PixelRect& r);    // an exposure: the pixels are lost
-// Starts keeping `r` (clipped to the window); its pixels are unknown until written or read.
-// False when the table of kept rectangles is full.
-bool keep_rect(WindowCopy& copy, const PixelRect& r);
-bool is_kept(const WindowCopy& copy, const PixelRect& r);
+// Starts keeping `r`, which must lie in the window, and returns it; its pixels are unknown until
+// written or read, except where another kept rectangle knows them. A full table starts again
+// with `r` alone; otherwise the rectangles returned stay valid.
+KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r);
 
 // Noting what was drawn
 void note_fill(WindowCopy& copy, const PixelRect& r, std::uint32_t rgb);
@@ -49,7 +62,3 @@ void note_fill(WindowCopy& copy, const PixelRect& r, std::uint32_t rgb);
 void note_pixels(WindowCopy& copy, const PixelRect& r, const std::uint32_t* rgb);
 // A core primitive inside `bounds`, told apart from others by `signature`.
 void note_mark(WindowCopy& copy, const PixelRect& bounds, std::uint64_t signature);
-
-inline std::size_t copy_index(const WindowCopy& copy, int x, int y) {
-  return static_cast<std::size_t>(y) * static_cast<std::size_t>(copy.width) + static_cast<std::size_t>(x);
-}

@@ -80,15 +80,15 @@ std::string first_difference(const std::vector<unsigned long>& want, const std::
 std::string copy_disagrees(const std::vector<unsigned long>& window) {
   const TrackedWindow* t = tracked_window(session().display, session().window);
   if (!t) return "window not tracked";
-  const WindowCopy& copy = t->copy;
-  for (int y = 0; y < std::min(copy.height, 680); ++y)
-    for (int x = 0; x < std::min(copy.width, 960); ++x) {
-      const std::size_t i = copy_index(copy, x, y);
-      const unsigned long shown = window[static_cast<std::size_t>(y) * 960 + x];
-      if (copy.state[i] == pixel_known && copy.pixels[i] != (shown & 0xffffff))
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") known as " + std::to_string(copy.pixels[i]) +
-               ", shown " + std::to_string(shown);
-    }
+  for (const KeptRect& k : t->copy.kept)
+    for (int y = k.rect.y0; y < k.rect.y1; ++y)
+      for (int x = k.rect.x0; x < k.rect.x1; ++x) {
+        const std::uint32_t word = k.at(x, y);
+        const unsigned long shown = window[static_cast<std::size_t>(y) * 960 + x];
+        if (word_known(word) && word != (shown & 0xffffff))
+          return "(" + std::to_string(x) + ", " + std::to_string(y) + ") known as " + std::to_string(word) +
+                 ", shown " + std::to_string(shown);
+      }
   return "";
 }
 

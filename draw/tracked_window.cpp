@@ -42,7 +42,7 @@ void note_window_event(const XEvent& event) {
       break;
     case UnmapNotify:
       // drawing into an unmapped window is lost
-      tracked.map = MapState::unknown;
+      tracked.map = MapState::hidden;
       reset_copy(tracked.copy, tracked.width, tracked.height);
       break;
     case Expose: {

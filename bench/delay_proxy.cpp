@@ -38,7 +38,8 @@ struct ServerStream {
       } else {
         if (left < 32) break;
         const unsigned type = m[0] & 0x7f;
-        const std::size_t extra = static_cast<std::size_t>(m[4] | m[5] << 8 | m[6] << 16) | static_cast<std::size_t>(m[7]) << 24;
+        const std::size_t extra = static_cast<std::size_t>(m[4]) | static_cast<std::size_t>(m[5]) << 8 |
+                                  static_cast<std::size_t>(m[6]) << 16 | static_cast<std::size_t>(m[7]) << 24;
         size = type == 1 || type == 35 ? 32 + 4 * extra : 32;
         if (left >= size) {
           if (type == 0 || type == 1) ++proxy.replies;
@@ -121,8 +122,8 @@ void forward(DelayProxy& proxy, int client, int server) {
 }  // namespace
 
 std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
 bool open_delay_proxy(DelayProxy& proxy, int x_server_number, std::chrono::microseconds delay) {

@@ -187,7 +187,9 @@ int main() {
       continue;
     }
     std::printf("%-8s %-22s %4d ms %10.3f %10.1f %14.2f %8ld %9.1f\n", *c.theme ? c.theme : "plain",
-                c.from_server ? "read-back (reference)" : c.changing_label ? "copy, label changing" : "window copy",
+                c.from_server      ? "read-back (reference)"
+                : c.changing_label ? "copy, label changing"
+                                   : "window copy",
                 c.delay_ms, f.behind_s, f.ms_per_motion,
                 f.replies_per_frame, f.frames, f.first_ms);
     std::fflush(stdout);

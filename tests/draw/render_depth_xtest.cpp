@@ -81,8 +81,8 @@ std::string first_difference(const std::vector<std::uint32_t>& want, const std::
   if (want.size() != got.size() || want.empty()) return "sizes differ";
   for (std::size_t i = 0; i < want.size(); ++i)
     if (want[i] != got[i])
-      return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + "): " + std::to_string(want[i]) +
-             " wanted, " + std::to_string(got[i]) + " drawn";
+      return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + "): " +
+             std::to_string(want[i]) + " wanted, " + std::to_string(got[i]) + " drawn";
   return "";
 }
 

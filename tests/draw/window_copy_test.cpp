@@ -70,7 +70,7 @@ TEST(WindowCopy, MarksGiveTheSameTokensForTheSameDrawing) {
 TEST(WindowCopy, AFullTableStartsAgain) {
   WindowCopy copy;
   reset_copy(copy, 1000, 10);
-  for (std::size_t i = 0; i < kept_limit; ++i) keep_rect(copy, {static_cast<int>(i), 0, static_cast<int>(i) + 1, 1});
+  for (int i = 0; i < static_cast<int>(kept_limit); ++i) keep_rect(copy, {i, 0, i + 1, 1});
   EXPECT_EQ(copy.kept.size(), kept_limit);
   keep_rect(copy, {500, 5, 510, 6});
   EXPECT_EQ(copy.kept.size(), 1u);
@@ -97,7 +97,9 @@ TEST(PixelFormat, ChannelsOfEachDepth) {
   }
   // ten bits: every 8-bit value comes back through the wide pixel
   const PixelFormat deep = pixel_format(0x3ff00000, 0xffc00, 0x3ff);
-  for (std::uint32_t v = 0; v < 256; ++v) EXPECT_EQ(to_rgb24(deep, from_rgb24(deep, v * 0x010101)), v * 0x010101);
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    EXPECT_EQ(to_rgb24(deep, from_rgb24(deep, v * 0x010101)), v * 0x010101);
+  }
 }
 
 }  // namespace

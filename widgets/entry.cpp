@@ -76,6 +76,64 @@ void scroll_in(TextEntry& entry, const Style& style) {
   entry.scroll_x = static_cast<int>(std::max(scroll, 0LL));
 }
 
+// The editing operations of handle_key, on a caret and anchor already clamped to the text.
+
+bool is_caret_key(unsigned long keysym) {
+  return keysym == key_left || keysym == key_right || keysym == key_home || keysym == key_end;
+}
+
+// Left and Right first collapse a selection to its near end; then step one byte.
+void move_caret(TextEntry& entry, unsigned long keysym) {
+  int& caret = entry.caret;
+  int& anchor = entry.anchor;
+  int length = text_length(entry);
+  bool selection = caret != anchor;
+  if (keysym == key_left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
+  else if (keysym == key_right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
+  else if (keysym == key_home) caret = 0;
+  else caret = length;
+  anchor = caret;
+}
+
+// Backspace: the selection, else the byte before the caret; false when there is nothing to erase.
+bool erase_before(TextEntry& entry) {
+  if (entry.caret != entry.anchor) {
+    entry.delete_selection();
+    return true;
+  }
+  if (entry.caret == 0) return false;
+  entry.base.text.erase(static_cast<std::size_t>(entry.caret - 1), 1);
+  entry.caret = entry.anchor = entry.caret - 1;
+  return true;
+}
+
+// Delete: the selection, else the byte after the caret; false when there is nothing to erase.
+bool erase_after(TextEntry& entry) {
+  if (entry.caret != entry.anchor) {
+    entry.delete_selection();
+    return true;
+  }
+  if (entry.caret == text_length(entry)) return false;
+  entry.base.text.erase(static_cast<std::size_t>(entry.caret), 1);
+  entry.anchor = entry.caret;
+  return true;
+}
+
+// Typed characters replace the selection; each passes the filters, up to max_length.
+void insert_text(TextEntry& entry, const char* chars) {
+  if (entry.caret != entry.anchor) entry.delete_selection();
+  for (const char* c = chars; *c; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    if (!printable(byte)) continue;
+    int kept = filtered(entry, byte);
+    if (kept < 0) continue;
+    if (entry.max_length > 0 && text_length(entry) >= entry.max_length) break;
+    entry.base.text.insert(static_cast<std::size_t>(entry.caret), 1, static_cast<char>(kept));
+    ++entry.caret;
+  }
+  entry.anchor = entry.caret;
+}
+
 }  // namespace
 
 int entry_padding() {
@@ -146,55 +204,32 @@ bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
     if (on_activate) on_activate();
     return true;
   }
-  bool caret_key = keysym == key_left || keysym == key_right || keysym == key_home || keysym == key_end;
+  bool caret_key = is_caret_key(keysym);
   bool edit_key = keysym == key_backspace || keysym == key_delete ||
                   (chars && printable(static_cast<unsigned char>(chars[0])));
   if (!caret_key && !(editable && edit_key)) return false;
   caret = clamp_index(*this, caret);
   anchor = clamp_index(*this, anchor);
-  int length = text_length(*this);
-  bool selection = caret != anchor;
 
   // caret movement works even when the text is not editable
   if (caret_key) {
-    if (keysym == key_left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
-    else if (keysym == key_right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
-    else if (keysym == key_home) caret = 0;
-    else caret = length;
-    anchor = caret;
+    move_caret(*this, keysym);
     scroll_to_caret();
     return true;
   }
-
-  if (keysym == key_backspace) {
-    if (selection) {
-      delete_selection();
-    } else {
-      if (caret == 0) return true;
-      base.text.erase(static_cast<std::size_t>(caret - 1), 1);
-      caret = anchor = caret - 1;
-    }
-  } else if (keysym == key_delete) {
-    if (selection) {
-      delete_selection();
-    } else {
-      if (caret == length) return true;
-      base.text.erase(static_cast<std::size_t>(caret), 1);
-      anchor = caret;
-    }
-  } else {
-    if (selection) delete_selection();
-    for (const char* c = chars; *c; ++c) {
-      unsigned char byte = static_cast<unsigned char>(*c);
-      if (!printable(byte)) continue;
-      int kept = filtered(*this, byte);
-      if (kept < 0) continue;
-      if (max_length > 0 && text_length(*this) >= max_length) break;
-      base.text.insert(static_cast<std::size_t>(caret), 1, static_cast<char>(kept));
-      ++caret;
-    }
-    anchor = caret;
+  bool changed = true;
+  switch (keysym) {
+    case key_backspace:
+      changed = erase_before(*this);
+      break;
+    case key_delete:
+      changed = erase_after(*this);
+      break;
+    default:
+      insert_text(*this, chars);
+      break;
   }
+  if (!changed) return true;
   scroll_to_caret();
   if (on_change) on_change();
   return true;

@@ -73,6 +73,25 @@ int clamp_index(double v, int n) {
   return static_cast<int>(v);
 }
 
+// Widens [lo, hi] to the series' samples first .. end - 1: a line's answered values, the
+// lows and highs of candles.
+void widen_to_series(const Series& s, int first, int end, double& lo, double& hi) {
+  if (s.kind == 0) {
+    const int stop = std::min(end, static_cast<int>(s.values.size()));
+    for (int i = first; i < stop; ++i) {
+      if (s.is_lost(i)) continue;  // its 0 is no answer
+      lo = std::min(lo, s.values[i]);
+      hi = std::max(hi, s.values[i]);
+    }
+    return;
+  }
+  const int stop = std::min(end, static_cast<int>(s.candles.size()));
+  for (int i = first; i < stop; ++i) {
+    lo = std::min(lo, s.candles[i].low);
+    hi = std::max(hi, s.candles[i].high);
+  }
+}
+
 }  // namespace
 
 Graph::Graph(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y, int width,
@@ -146,29 +165,13 @@ std::pair<int, int> Graph::visible_indices() const {
 }
 
 std::pair<double, double> Graph::value_range() const {
-  double lo = 1e300;
-  double hi = -1e300;
-  if (!auto_range) {
-    lo = fixed_min;
-    hi = fixed_max;
-  } else {
+  double lo = fixed_min;
+  double hi = fixed_max;
+  if (auto_range) {
+    lo = 1e300;
+    hi = -1e300;
     const auto [first, end] = visible_indices();
-    for (const Series& s : series_list) {
-      if (s.kind == 0) {
-        const int stop = std::min(end, static_cast<int>(s.values.size()));
-        for (int i = first; i < stop; ++i) {
-          if (s.is_lost(i)) continue;  // its 0 is no answer
-          lo = std::min(lo, s.values[i]);
-          hi = std::max(hi, s.values[i]);
-        }
-      } else {
-        const int stop = std::min(end, static_cast<int>(s.candles.size()));
-        for (int i = first; i < stop; ++i) {
-          lo = std::min(lo, s.candles[i].low);
-          hi = std::max(hi, s.candles[i].high);
-        }
-      }
-    }
+    for (const Series& s : series_list) widen_to_series(s, first, end, lo, hi);
     if (hi < lo) return {0.0, 1.0};
     const double pad = (hi - lo) * 0.06 + 1e-9;
     lo -= pad;

@@ -3,6 +3,7 @@
 #include "widgets/entry.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,15 +14,6 @@
 #include "shell/theme.h"
 
 namespace {
-
-constexpr unsigned long key_return = 65293;
-constexpr unsigned long key_kp_enter = 65421;
-constexpr unsigned long key_left = 65361;
-constexpr unsigned long key_right = 65363;
-constexpr unsigned long key_home = 65360;
-constexpr unsigned long key_end = 65367;
-constexpr unsigned long key_backspace = 65288;
-constexpr unsigned long key_delete = 65535;
 
 int text_length(const TextEntry& entry) { return static_cast<int>(entry.base.text.size()); }
 
@@ -79,7 +71,7 @@ void scroll_in(TextEntry& entry, const Style& style) {
 // The editing operations of handle_key, on a caret and anchor already clamped to the text.
 
 bool is_caret_key(unsigned long keysym) {
-  return keysym == key_left || keysym == key_right || keysym == key_home || keysym == key_end;
+  return keysym == XK_Left || keysym == XK_Right || keysym == XK_Home || keysym == XK_End;
 }
 
 // Left and Right first collapse a selection to its near end; then step one byte.
@@ -88,9 +80,9 @@ void move_caret(TextEntry& entry, unsigned long keysym) {
   int& anchor = entry.anchor;
   int length = text_length(entry);
   bool selection = caret != anchor;
-  if (keysym == key_left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
-  else if (keysym == key_right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
-  else if (keysym == key_home) caret = 0;
+  if (keysym == XK_Left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
+  else if (keysym == XK_Right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
+  else if (keysym == XK_Home) caret = 0;
   else caret = length;
   anchor = caret;
 }
@@ -200,12 +192,12 @@ void TextEntry::delete_selection() {
 
 bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
   if (!base.focused || !base.enabled) return false;
-  if (keysym == key_return || keysym == key_kp_enter) {
+  if (keysym == XK_Return || keysym == XK_KP_Enter) {
     if (on_activate) on_activate();
     return true;
   }
   bool caret_key = is_caret_key(keysym);
-  bool edit_key = keysym == key_backspace || keysym == key_delete ||
+  bool edit_key = keysym == XK_BackSpace || keysym == XK_Delete ||
                   (chars && printable(static_cast<unsigned char>(chars[0])));
   if (!caret_key && !(editable && edit_key)) return false;
   caret = clamp_index(*this, caret);
@@ -219,10 +211,10 @@ bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
   }
   bool changed = true;
   switch (keysym) {
-    case key_backspace:
+    case XK_BackSpace:
       changed = erase_before(*this);
       break;
-    case key_delete:
+    case XK_Delete:
       changed = erase_after(*this);
       break;
     default:

@@ -76,7 +76,7 @@ int clamp_index(double v, int n) {
 // Widens [lo, hi] to the series' samples first .. end - 1: a line's answered values, the
 // lows and highs of candles.
 void widen_to_series(const Series& s, int first, int end, double& lo, double& hi) {
-  if (s.kind == 0) {
+  if (s.kind == series_line) {
     const int stop = std::min(end, static_cast<int>(s.values.size()));
     for (int i = first; i < stop; ++i) {
       if (s.is_lost(i)) continue;  // its 0 is no answer
@@ -105,7 +105,7 @@ Graph::Graph(Display* display, int screen, Window drawable, GC gc, StyleTable* s
   Series demo;
   demo.name = "DEMO";
   demo.rgb = Rgb{60, 60, 60};
-  demo.kind = 2;
+  demo.kind = series_candlesticks;
   demo.candles = demo_candles();
   const std::vector<double> average = moving_average(demo.candles);
   series_list.push_back(std::move(demo));

@@ -17,7 +17,7 @@ namespace {
 
 int text_length(const TextEntry& entry) { return static_cast<int>(entry.base.text.size()); }
 
-int clamp_index(const TextEntry& entry, int i) { return std::clamp(i, 0, text_length(entry)); }
+int clamp_to_text(const TextEntry& entry, int i) { return std::clamp(i, 0, text_length(entry)); }
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
@@ -184,8 +184,8 @@ void TextEntry::set_text(const std::string& s) {
 }
 
 void TextEntry::delete_selection() {
-  int lo = clamp_index(*this, std::min(caret, anchor));
-  int hi = clamp_index(*this, std::max(caret, anchor));
+  int lo = clamp_to_text(*this, std::min(caret, anchor));
+  int hi = clamp_to_text(*this, std::max(caret, anchor));
   base.text.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
   caret = anchor = lo;
 }
@@ -200,8 +200,8 @@ bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
   bool edit_key = keysym == XK_BackSpace || keysym == XK_Delete ||
                   (chars && printable(static_cast<unsigned char>(chars[0])));
   if (!caret_key && !(editable && edit_key)) return false;
-  caret = clamp_index(*this, caret);
-  anchor = clamp_index(*this, anchor);
+  caret = clamp_to_text(*this, caret);
+  anchor = clamp_to_text(*this, anchor);
 
   // caret movement works even when the text is not editable
   if (caret_key) {
@@ -278,15 +278,15 @@ void TextEntry::draw() const {
   }
 
   const std::vector<int>& widths = prefix_table(*this, style);
-  auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_index(*this, i))]; };
+  auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_to_text(*this, i))]; };
   int o = origin_for(*this, widths.back());
   long long shift = static_cast<long long>(o) - scroll_x;
 
   // selection
   int height = (base.y1 - base.y0) - 8;
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
-    int lo = clamp_index(*this, std::min(caret, anchor));
-    int hi = clamp_index(*this, std::max(caret, anchor));
+    int lo = clamp_to_text(*this, std::min(caret, anchor));
+    int hi = clamp_to_text(*this, std::max(caret, anchor));
     XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
     XFillRectangle(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4,
                    static_cast<unsigned>(at(hi) - at(lo)), static_cast<unsigned>(height));

@@ -67,7 +67,7 @@ std::vector<std::string> demo_labels() {
 }
 
 // An index from a fractional position, limited to 0..n (NaN counts as 0).
-int clamp_index(double v, int n) {
+int index_at_position(double v, int n) {
   if (!(v > 0.0)) return 0;
   if (v >= static_cast<double>(n)) return n;
   return static_cast<int>(v);
@@ -159,8 +159,8 @@ int Graph::sample_x(int index) const {
 
 std::pair<int, int> Graph::visible_indices() const {
   const int n = sample_count();
-  const int first = clamp_index(std::floor(view_start), n);
-  const int end = clamp_index(std::ceil(view_start + effective_span()), n);
+  const int first = index_at_position(std::floor(view_start), n);
+  const int end = index_at_position(std::ceil(view_start + effective_span()), n);
   return {first, std::max(first, end)};
 }
 

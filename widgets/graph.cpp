@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/format.h"
 #include "shell/theme.h"
 
 namespace {
@@ -279,16 +280,8 @@ bool Graph::handle_release(int, int, int button) {
 // ---- numbers
 
 std::string format_value(double v) {
-  char small[32];
   std::string text;
-  const int length = std::snprintf(small, sizeof small, "%.2f", v);
-  if (length < static_cast<int>(sizeof small)) {
-    text.assign(small, length > 0 ? length : 0);
-  } else {
-    text.resize(length + 1);
-    std::snprintf(text.data(), text.size(), "%.2f", v);
-    text.resize(length);
-  }
+  append_format(text, "%.2f", v);
   if (text.find('.') == std::string::npos) return text;  // inf, nan
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();

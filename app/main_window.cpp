@@ -54,12 +54,7 @@ void build_main_window() {
   w.title_label = make_label(20, 12, 920, 26, "hopmon -- latency to multiple hosts graphed over time");
   w.status_label = make_label(20, 40, 920, 26, "starting live watch...");
 
-  w.graph = make<Graph>(20, 70, 920, 220);
-  if (theme) {
-    w.graph->background_rgb = theme->background;
-    w.graph->grid_rgb = theme->border;
-    w.graph->axis_rgb = theme->muted;
-  }
+  w.graph = make<Graph>(20, 70, 920, 220);  // its constructor takes its colours from the theme
   w.graph->series_list.clear();
   w.graph->view_start = 0;
   w.graph->view_span = 0;

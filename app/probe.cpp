@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/hosts.h"
+#include "shell/clock.h"
 
 extern char** environ;
 
@@ -26,12 +26,6 @@ namespace {
 
 constexpr char reply_marker[] = "time=";
 constexpr int line_size = 512;
-
-double monotonic_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 void reap(pid_t pid) {
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

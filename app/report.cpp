@@ -2,34 +2,15 @@
 #include "app/report.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+
+#include "shell/format.h"
 
 namespace {
 
 constexpr char spark_ramp[] = " .:-=+*#%@";
 constexpr int ramp_top = 9;
 constexpr std::size_t summary_max = 115;
-
-__attribute__((format(printf, 2, 3))) void append_format(std::string& out, const char* format, ...) {
-  char small[256];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (length < 0) return;
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    out.append(small, length);
-    return;
-  }
-  // long host names push the row past the small buffer
-  const std::size_t start = out.size();
-  out.resize(start + length + 1);
-  va_start(args, format);
-  std::vsnprintf(&out[start], length + 1, format, args);
-  va_end(args);
-  out.resize(start + length);
-}
 
 // a formatted time lives in 32 bytes, like the table's other column texts
 std::string ms_text(double ms) {

@@ -55,7 +55,8 @@ void build_width_key(std::string& key, Font id, const char* text, int length) {
   key.append(text, static_cast<std::size_t>(length));
 }
 
-int measure(XFontStruct* font, const std::string& text, std::size_t length) {
+// The width of the first `length` bytes of `text`.
+int prefix_text_width(XFontStruct* font, const std::string& text, std::size_t length) {
   return text_width(font, text.data(), static_cast<int>(length));
 }
 
@@ -132,14 +133,14 @@ void fit_text_into(const Style& style, const std::string& text, int max_width, s
   }
   std::size_t keep = text.size();
   if (max_width < text_width(style.font, "...", 3)) {
-    while (keep > 0 && measure(style.font, text, keep) > max_width) --keep;
+    while (keep > 0 && prefix_text_width(style.font, text, keep) > max_width) --keep;
     fitted.assign(text, 0, keep);
     return;
   }
   // measure "prefix..." in one buffer, dropping the byte before the ellipsis each time
   fitted = text;
   fitted += "...";
-  while (keep > 0 && measure(style.font, fitted, keep + 3) > max_width) fitted.erase(--keep, 1);
+  while (keep > 0 && prefix_text_width(style.font, fitted, keep + 3) > max_width) fitted.erase(--keep, 1);
   fitted.resize(keep + 3);
 }
 

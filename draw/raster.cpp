@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/rounding.h"
+
 namespace {
 
 constexpr std::uint64_t hash_start = 1469598103934665603ull;
@@ -13,16 +15,8 @@ constexpr std::uint64_t hash_prime = 0x100000001b3ull;
 
 constexpr double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-// Halves away from zero, as std::round, without its library call on the per-pixel path. The
-// correction catches a sum v + 0.5 that was itself rounded up to the next integer.
-inline int round_positive(double v) {
-  const int i = static_cast<int>(v + 0.5);
-  return i - 0.5 > v ? i - 1 : i;
-}
-inline int round_int(double v) { return v < 0.0 ? -round_positive(-v) : round_positive(v); }
-
 inline std::uint32_t alpha_byte(double a) {
-  return static_cast<std::uint32_t>(std::clamp(round_int(255.0 * a), 0, 255));
+  return static_cast<std::uint32_t>(std::clamp(round_half_away(255.0 * a), 0, 255));
 }
 
 inline std::uint32_t pack(const Rgb& c) {
@@ -30,8 +24,8 @@ inline std::uint32_t pack(const Rgb& c) {
 }
 
 inline Rgb mix(const Rgb& from, const Rgb& to, double t) {
-  return {round_int(from.red + (to.red - from.red) * t), round_int(from.green + (to.green - from.green) * t),
-          round_int(from.blue + (to.blue - from.blue) * t)};
+  return {round_half_away(from.red + (to.red - from.red) * t), round_half_away(from.green + (to.green - from.green) * t),
+          round_half_away(from.blue + (to.blue - from.blue) * t)};
 }
 
 // FNV-1a over the eight bytes of the double, lowest byte first
@@ -174,8 +168,8 @@ ShapeImage rasterise_argb(const ShapeKey& key) {
         }
         // the shape over a black shadow
         const double a = o * (1.0 - c) + c;
-        const Rgb colour{round_int(p.colour.red * c / a), round_int(p.colour.green * c / a),
-                         round_int(p.colour.blue * c / a)};
+        const Rgb colour{round_half_away(p.colour.red * c / a), round_half_away(p.colour.green * c / a),
+                         round_half_away(p.colour.blue * c / a)};
         out = alpha_byte(a) << 24 | pack(colour);
       });
 }
@@ -188,8 +182,8 @@ ShapeImage rasterise_opaque(const ShapeKey& key) {
       [&g, &bg](std::uint32_t& out, int x, int y, const Rgb& row) {
         const PixelShade p = g.shade(x, y, row);
         const double o = p.shadow;
-        const Rgb shadowed{round_int(bg.red - bg.red * o), round_int(bg.green - bg.green * o),
-                           round_int(bg.blue - bg.blue * o)};
+        const Rgb shadowed{round_half_away(bg.red - bg.red * o), round_half_away(bg.green - bg.green * o),
+                           round_half_away(bg.blue - bg.blue * o)};
         out = pack(p.coverage <= 0.0 ? shadowed : mix(shadowed, p.colour, p.coverage));
       });
 }

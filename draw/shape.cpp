@@ -3,10 +3,10 @@
 #include "draw/shape.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "draw/paint.h"
 #include "draw/render.h"
+#include "draw/rounding.h"
 #include "shell/theme.h"
 
 namespace {
@@ -29,8 +29,6 @@ constexpr int arc_top_right = 0;
 constexpr int arc_bottom_right = 17280;
 constexpr int arc_bottom_left = 11520;
 constexpr int quarter_arc = 5760;
-
-inline int round_int(double v) { return static_cast<int>(std::round(v)); }
 
 int limit_radius(int r, int w, int h) { return std::max(std::min(r, std::min(w, h) / 2), 0); }
 
@@ -61,11 +59,11 @@ void draw_framed(Display* display, Drawable drawable, GC gc, const Style& style,
 int corner_radius(int w, int h, int font_height) {
   const RoundedLook& look = rounded_look();
   const double factor = (h > 89 || w > 299) ? look.large_corner_factor : look.small_corner_factor;
-  return limit_radius(round_int(rounded_base(font_height) * factor), w, h);
+  return limit_radius(round_half_away(rounded_base(font_height) * factor), w, h);
 }
 
 int button_radius(int w, int h, int font_height) {
-  return limit_radius(round_int(rounded_base(font_height) * rounded_look().small_corner_factor), w, h);
+  return limit_radius(round_half_away(rounded_base(font_height) * rounded_look().small_corner_factor), w, h);
 }
 
 bool hit_rounded(int px, int py, int x0, int y0, int x1, int y1, int radius) {
@@ -81,13 +79,13 @@ bool hit_rounded(int px, int py, int x0, int y0, int x1, int y1, int radius) {
 
 Rgb gradient_top(const Rgb& c) {
   const double f = rounded_look().lighten_factor;
-  return {round_int(c.red + (255 - c.red) * f), round_int(c.green + (255 - c.green) * f),
-          round_int(c.blue + (255 - c.blue) * f)};
+  return {round_half_away(c.red + (255 - c.red) * f), round_half_away(c.green + (255 - c.green) * f),
+          round_half_away(c.blue + (255 - c.blue) * f)};
 }
 
 Rgb gradient_bottom(const Rgb& c) {
   const double f = rounded_look().darken_factor;
-  return {round_int(c.red - c.red * f), round_int(c.green - c.green * f), round_int(c.blue - c.blue * f)};
+  return {round_half_away(c.red - c.red * f), round_half_away(c.green - c.green * f), round_half_away(c.blue - c.blue * f)};
 }
 
 void fill_rounded(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0, int x1,
@@ -169,9 +167,9 @@ void fill_panel(Display* display, Drawable drawable, GC gc, const Style& style, 
   }
   if (rounded_active() && themed) {
     const Rgb border = style.has_rgb ? style.line_rgb
-                                     : Rgb{round_int(base.red - base.red * 0.22),
-                                           round_int(base.green - base.green * 0.22),
-                                           round_int(base.blue - base.blue * 0.22)};
+                                     : Rgb{round_half_away(base.red - base.red * 0.22),
+                                           round_half_away(base.green - base.green * 0.22),
+                                           round_half_away(base.blue - base.blue * 0.22)};
     if (render_shape(display, drawable, gc, x0, y0, x1, y1, corner_radius(w, h, font_height(style)),
                      gradient_top(base), gradient_bottom(base), border, shadow_factor)) {
       panel_rasterised = true;

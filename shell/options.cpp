@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "shell/theme.h"
 
@@ -26,7 +27,7 @@ static RenderMode render_mode_of(const char* word) {
   return RenderMode::retained;
 }
 
-RenderMode& render_mode() {
+RenderMode render_mode() {
   if (!render_setting.read) {
     const char* value = std::getenv("PANELKIT_RENDER_MODE");
     render_setting.mode = value ? render_mode_of(value) : RenderMode::retained;
@@ -35,7 +36,18 @@ RenderMode& render_mode() {
   return render_setting.mode;
 }
 
+void set_render_mode(RenderMode mode) { render_setting = RenderSetting{true, mode}; }
+
 void reset_render_mode() { render_setting = RenderSetting{}; }
+
+// The mode --render-mode and --prerender ask for ("prerender" and --prerender: retained), or
+// none when neither was given and the variable keeps its say.
+static std::optional<RenderMode> requested_render_mode(const AppOptions& options) {
+  const std::string& word = options.render_mode_word;
+  if (word.empty() && !options.prerender) return std::nullopt;
+  if (options.prerender || word == "prerender") return RenderMode::retained;
+  return render_mode_of(word.c_str());
+}
 
 // Helpers of the argument loop
 
@@ -164,14 +176,7 @@ static int settle_options(AppOptions& options) {
     const int outcome = choose_theme(theme_name, options);
     if (outcome != parse_continue) return outcome;
   }
-  // the first use of render_mode reads the variable, so this write replaces it
-  if (!options.render_mode_word.empty()) {
-    const bool prerender = options.prerender || options.render_mode_word == "prerender";
-    const RenderMode chosen = render_mode_of(options.render_mode_word.c_str());
-    render_mode() = prerender ? RenderMode::retained : chosen;
-  } else if (options.prerender) {
-    render_mode() = RenderMode::retained;
-  }
+  if (const std::optional<RenderMode> mode = requested_render_mode(options)) set_render_mode(*mode);
   apply_theme_style(options.theme);
   return parse_continue;
 }

@@ -7,8 +7,9 @@ struct Theme;
 
 enum class RenderMode { immediate = 0, dirty = 1, retained = 2 };
 
-// The process-wide render mode; its first use reads PANELKIT_RENDER_MODE once.
-RenderMode& render_mode();
+// The process-wide render mode; its first read takes PANELKIT_RENDER_MODE, once.
+RenderMode render_mode();
+void set_render_mode(RenderMode mode);  // wins over the variable, read or not
 void reset_render_mode();  // forget the setting so the next use reads the variable again (tests)
 
 struct AppOptions {

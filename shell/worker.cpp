@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "shell/clock.h"
 #include "shell/csv_log.h"
 #include "shell/net_counters.h"
 #include "shell/screenshot.h"
@@ -44,12 +45,6 @@ constexpr double idle_wait_seconds = 3600.0;
 // One wait never exceeds a day, so its deadline always fits the clock; the worker loop simply
 // waits again when the wake-up time lies further ahead.
 constexpr double longest_wait_seconds = 86400.0;
-
-timespec monotonic_now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
 
 long long nanoseconds_between(const timespec& from, const timespec& to) {
   return static_cast<long long>(to.tv_sec - from.tv_sec) * 1000000000LL + (to.tv_nsec - from.tv_nsec);

@@ -2,16 +2,12 @@
 #include "widgets/button.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <utility>
 
 #include "draw/font.h"
 #include "draw/paint.h"
 #include "draw/shape.h"
-
-namespace {
-constexpr unsigned long key_return = 65293;
-constexpr unsigned long key_space = 32;
-}  // namespace
 
 Button::Button(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
                int width, int height)
@@ -38,7 +34,7 @@ bool Button::handle_release(int x, int y, int button) {
 
 bool Button::handle_key(unsigned long keysym) {
   if (!base.focused || !base.enabled) return false;
-  if (keysym != key_return && keysym != key_space) return false;
+  if (keysym != XK_Return && keysym != XK_space) return false;
   if (on_click) on_click();
   return true;
 }

@@ -3,6 +3,7 @@
 #include "widgets/entry.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,18 +16,9 @@
 
 namespace {
 
-constexpr unsigned long key_return = 65293;
-constexpr unsigned long key_kp_enter = 65421;
-constexpr unsigned long key_left = 65361;
-constexpr unsigned long key_right = 65363;
-constexpr unsigned long key_home = 65360;
-constexpr unsigned long key_end = 65367;
-constexpr unsigned long key_backspace = 65288;
-constexpr unsigned long key_delete = 65535;
-
 int text_length(const TextEntry& entry) { return static_cast<int>(entry.base.text.size()); }
 
-int clamp_index(const TextEntry& entry, int i) { return std::clamp(i, 0, text_length(entry)); }
+int clamp_to_text(const TextEntry& entry, int i) { return std::clamp(i, 0, text_length(entry)); }
 
 bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 
@@ -75,6 +67,64 @@ void scroll_in(TextEntry& entry, const Style& style) {
   if (cx - scroll > room) scroll = cx - room;
   if (cx < scroll) scroll = cx;
   entry.scroll_x = static_cast<int>(std::max(scroll, 0LL));
+}
+
+// The editing operations of handle_key, on a caret and anchor already clamped to the text.
+
+bool is_caret_key(unsigned long keysym) {
+  return keysym == XK_Left || keysym == XK_Right || keysym == XK_Home || keysym == XK_End;
+}
+
+// Left and Right first collapse a selection to its near end; then step one byte.
+void move_caret(TextEntry& entry, unsigned long keysym) {
+  int& caret = entry.caret;
+  int& anchor = entry.anchor;
+  int length = text_length(entry);
+  bool selection = caret != anchor;
+  if (keysym == XK_Left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
+  else if (keysym == XK_Right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
+  else if (keysym == XK_Home) caret = 0;
+  else caret = length;
+  anchor = caret;
+}
+
+// Backspace: the selection, else the byte before the caret; false when there is nothing to erase.
+bool erase_before(TextEntry& entry) {
+  if (entry.caret != entry.anchor) {
+    entry.delete_selection();
+    return true;
+  }
+  if (entry.caret == 0) return false;
+  entry.base.text.erase(static_cast<std::size_t>(entry.caret - 1), 1);
+  entry.caret = entry.anchor = entry.caret - 1;
+  return true;
+}
+
+// Delete: the selection, else the byte after the caret; false when there is nothing to erase.
+bool erase_after(TextEntry& entry) {
+  if (entry.caret != entry.anchor) {
+    entry.delete_selection();
+    return true;
+  }
+  if (entry.caret == text_length(entry)) return false;
+  entry.base.text.erase(static_cast<std::size_t>(entry.caret), 1);
+  entry.anchor = entry.caret;
+  return true;
+}
+
+// Typed characters replace the selection; each passes the filters, up to max_length.
+void insert_text(TextEntry& entry, const char* chars) {
+  if (entry.caret != entry.anchor) entry.delete_selection();
+  for (const char* c = chars; *c; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    if (!printable(byte)) continue;
+    int kept = filtered(entry, byte);
+    if (kept < 0) continue;
+    if (entry.max_length > 0 && text_length(entry) >= entry.max_length) break;
+    entry.base.text.insert(static_cast<std::size_t>(entry.caret), 1, static_cast<char>(kept));
+    ++entry.caret;
+  }
+  entry.anchor = entry.caret;
 }
 
 }  // namespace
@@ -135,67 +185,44 @@ void TextEntry::set_text(const std::string& s) {
 }
 
 void TextEntry::delete_selection() {
-  int lo = clamp_index(*this, std::min(caret, anchor));
-  int hi = clamp_index(*this, std::max(caret, anchor));
+  int lo = clamp_to_text(*this, std::min(caret, anchor));
+  int hi = clamp_to_text(*this, std::max(caret, anchor));
   base.text.erase(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
   caret = anchor = lo;
 }
 
 bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
   if (!base.focused || !base.enabled) return false;
-  if (keysym == key_return || keysym == key_kp_enter) {
+  if (keysym == XK_Return || keysym == XK_KP_Enter) {
     if (on_activate) on_activate();
     return true;
   }
-  bool caret_key = keysym == key_left || keysym == key_right || keysym == key_home || keysym == key_end;
-  bool edit_key = keysym == key_backspace || keysym == key_delete ||
+  bool caret_key = is_caret_key(keysym);
+  bool edit_key = keysym == XK_BackSpace || keysym == XK_Delete ||
                   (chars && printable(static_cast<unsigned char>(chars[0])));
   if (!caret_key && !(editable && edit_key)) return false;
-  caret = clamp_index(*this, caret);
-  anchor = clamp_index(*this, anchor);
-  int length = text_length(*this);
-  bool selection = caret != anchor;
+  caret = clamp_to_text(*this, caret);
+  anchor = clamp_to_text(*this, anchor);
 
   // caret movement works even when the text is not editable
   if (caret_key) {
-    if (keysym == key_left) caret = selection ? std::min(caret, anchor) : std::max(caret - 1, 0);
-    else if (keysym == key_right) caret = selection ? std::max(caret, anchor) : std::min(caret + 1, length);
-    else if (keysym == key_home) caret = 0;
-    else caret = length;
-    anchor = caret;
+    move_caret(*this, keysym);
     scroll_to_caret();
     return true;
   }
-
-  if (keysym == key_backspace) {
-    if (selection) {
-      delete_selection();
-    } else {
-      if (caret == 0) return true;
-      base.text.erase(static_cast<std::size_t>(caret - 1), 1);
-      caret = anchor = caret - 1;
-    }
-  } else if (keysym == key_delete) {
-    if (selection) {
-      delete_selection();
-    } else {
-      if (caret == length) return true;
-      base.text.erase(static_cast<std::size_t>(caret), 1);
-      anchor = caret;
-    }
-  } else {
-    if (selection) delete_selection();
-    for (const char* c = chars; *c; ++c) {
-      unsigned char byte = static_cast<unsigned char>(*c);
-      if (!printable(byte)) continue;
-      int kept = filtered(*this, byte);
-      if (kept < 0) continue;
-      if (max_length > 0 && text_length(*this) >= max_length) break;
-      base.text.insert(static_cast<std::size_t>(caret), 1, static_cast<char>(kept));
-      ++caret;
-    }
-    anchor = caret;
+  bool changed = true;
+  switch (keysym) {
+    case XK_BackSpace:
+      changed = erase_before(*this);
+      break;
+    case XK_Delete:
+      changed = erase_after(*this);
+      break;
+    default:
+      insert_text(*this, chars);
+      break;
   }
+  if (!changed) return true;
   scroll_to_caret();
   if (on_change) on_change();
   return true;
@@ -252,15 +279,15 @@ void TextEntry::draw() const {
   }
 
   const std::vector<int>& widths = prefix_table(*this, style);
-  auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_index(*this, i))]; };
+  auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_to_text(*this, i))]; };
   int o = origin_for(*this, widths.back());
   long long shift = static_cast<long long>(o) - scroll_x;
 
   // selection
   int height = (base.y1 - base.y0) - 8;
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
-    int lo = clamp_index(*this, std::min(caret, anchor));
-    int hi = clamp_index(*this, std::max(caret, anchor));
+    int lo = clamp_to_text(*this, std::min(caret, anchor));
+    int hi = clamp_to_text(*this, std::max(caret, anchor));
     XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
     paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
                height);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/format.h"
 #include "shell/theme.h"
 
 namespace {
@@ -67,10 +68,29 @@ std::vector<std::string> demo_labels() {
 }
 
 // An index from a fractional position, limited to 0..n (NaN counts as 0).
-int clamp_index(double v, int n) {
+int index_at_position(double v, int n) {
   if (!(v > 0.0)) return 0;
   if (v >= static_cast<double>(n)) return n;
   return static_cast<int>(v);
+}
+
+// Widens [lo, hi] to the series' samples first .. end - 1: a line's answered values, the
+// lows and highs of candles.
+void widen_to_series(const Series& s, int first, int end, double& lo, double& hi) {
+  if (s.kind == series_line) {
+    const int stop = std::min(end, static_cast<int>(s.values.size()));
+    for (int i = first; i < stop; ++i) {
+      if (s.is_lost(i)) continue;  // its 0 is no answer
+      lo = std::min(lo, s.values[i]);
+      hi = std::max(hi, s.values[i]);
+    }
+    return;
+  }
+  const int stop = std::min(end, static_cast<int>(s.candles.size()));
+  for (int i = first; i < stop; ++i) {
+    lo = std::min(lo, s.candles[i].low);
+    hi = std::max(hi, s.candles[i].high);
+  }
 }
 
 }  // namespace
@@ -86,7 +106,7 @@ Graph::Graph(Display* display, int screen, Window drawable, GC gc, StyleTable* s
   Series demo;
   demo.name = "DEMO";
   demo.rgb = Rgb{60, 60, 60};
-  demo.kind = 2;
+  demo.kind = series_candlesticks;
   demo.candles = demo_candles();
   const std::vector<double> average = moving_average(demo.candles);
   series_list.push_back(std::move(demo));
@@ -140,35 +160,19 @@ int Graph::sample_x(int index) const {
 
 std::pair<int, int> Graph::visible_indices() const {
   const int n = sample_count();
-  const int first = clamp_index(std::floor(view_start), n);
-  const int end = clamp_index(std::ceil(view_start + effective_span()), n);
+  const int first = index_at_position(std::floor(view_start), n);
+  const int end = index_at_position(std::ceil(view_start + effective_span()), n);
   return {first, std::max(first, end)};
 }
 
 std::pair<double, double> Graph::value_range() const {
-  double lo = 1e300;
-  double hi = -1e300;
-  if (!auto_range) {
-    lo = fixed_min;
-    hi = fixed_max;
-  } else {
+  double lo = fixed_min;
+  double hi = fixed_max;
+  if (auto_range) {
+    lo = 1e300;
+    hi = -1e300;
     const auto [first, end] = visible_indices();
-    for (const Series& s : series_list) {
-      if (s.kind == 0) {
-        const int stop = std::min(end, static_cast<int>(s.values.size()));
-        for (int i = first; i < stop; ++i) {
-          if (s.is_lost(i)) continue;  // its 0 is no answer
-          lo = std::min(lo, s.values[i]);
-          hi = std::max(hi, s.values[i]);
-        }
-      } else {
-        const int stop = std::min(end, static_cast<int>(s.candles.size()));
-        for (int i = first; i < stop; ++i) {
-          lo = std::min(lo, s.candles[i].low);
-          hi = std::max(hi, s.candles[i].high);
-        }
-      }
-    }
+    for (const Series& s : series_list) widen_to_series(s, first, end, lo, hi);
     if (hi < lo) return {0.0, 1.0};
     const double pad = (hi - lo) * 0.06 + 1e-9;
     lo -= pad;
@@ -276,16 +280,8 @@ bool Graph::handle_release(int, int, int button) {
 // ---- numbers
 
 std::string format_value(double v) {
-  char small[32];
   std::string text;
-  const int length = std::snprintf(small, sizeof small, "%.2f", v);
-  if (length < static_cast<int>(sizeof small)) {
-    text.assign(small, length > 0 ? length : 0);
-  } else {
-    text.resize(length + 1);
-    std::snprintf(text.data(), text.size(), "%.2f", v);
-    text.resize(length);
-  }
+  append_format(text, "%.2f", v);
   if (text.find('.') == std::string::npos) return text;  // inf, nan
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();

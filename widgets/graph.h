@@ -20,10 +20,13 @@ struct Candle {
   double open, high, low, close;
 };
 
+// What a series draws; `kind` holds one of these, and any other value means candlesticks.
+enum SeriesKind { series_line = 0, series_ohlc_bars = 1, series_candlesticks = 2 };
+
 struct Series {
   std::string name;
   Rgb rgb{0, 100, 200};
-  int kind = 0;  // 0 line through values, 1 OHLC bars, other candlesticks
+  int kind = series_line;  // a SeriesKind
   std::vector<double> values;
   std::vector<unsigned char> lost;  // line series: nonzero where the sample was lost
   std::vector<Candle> candles;

@@ -175,7 +175,7 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
   text += format_value(hi - fraction * (hi - lo));
   if (r < 0) return;
   for (const Series& s : series_list) {
-    if (s.kind == 0) {
+    if (s.kind == series_line) {
       if (r >= static_cast<int>(s.values.size())) continue;
       text += "  ";
       text += s.name;
@@ -202,14 +202,14 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
 
 void legend_text_into(std::string& text, const Series& series) {
   text = series.name;
-  const bool has_data = series.kind == 0 ? !series.values.empty() : !series.candles.empty();
+  const bool has_data = series.kind == series_line ? !series.values.empty() : !series.candles.empty();
   if (!has_data) return;
-  if (series.kind == 0 && series.is_lost(series.values.size() - 1)) {
+  if (series.kind == series_line && series.is_lost(series.values.size() - 1)) {
     text += " lost";
     return;
   }
   text += ' ';
-  text += format_value(series.kind == 0 ? series.values.back() : series.candles.back().close);
+  text += format_value(series.kind == series_line ? series.values.back() : series.candles.back().close);
 }
 
 // ---- drawing

@@ -74,13 +74,13 @@ int ListView::cells_per_row() const { return std::max(1, (base.x1 - base.x0) / g
 int ListView::visible_rows() const {
   const int height = base.y1 - base.y0;
   switch (view_style) {
-    case 3:
+    case list_report:
       return row_height > 0 ? (height - header_height - 4) / row_height : 0;
-    case 1:
+    case list_small_rows:
       return (height - 4) / small_rows.height;
-    case 2:
+    case list_large_rows:
       return (height - 4) / large_rows.height;
-    case 0:
+    case list_icon_grid:
       return std::max(0, (height - 4) / grid_cell_height) * cells_per_row();
     default:
       return 0;
@@ -88,7 +88,7 @@ int ListView::visible_rows() const {
 }
 
 void ListView::ensure_selection_visible() {
-  if (view_style < 1 || view_style > 3) return;
+  if (view_style < list_small_rows || view_style > list_report) return;
   const long long v = visible_rows();
   if (selected < top_row) top_row = selected;
   if (selected >= top_row + v) top_row = clamp_int(selected - v + 1);
@@ -96,13 +96,13 @@ void ListView::ensure_selection_visible() {
 
 int ListView::row_at(int x, int y) const {
   long long row = -1;
-  if (view_style == 3) {
+  if (view_style == list_report) {
     if (y < base.y0 + header_height || row_height <= 0) return -1;
     row = (static_cast<long long>(y) - base.y0 - header_height - 2) / row_height + top_row;
-  } else if (view_style == 1 || view_style == 2) {
-    const int height = view_style == 1 ? small_rows.height : large_rows.height;
+  } else if (view_style == list_small_rows || view_style == list_large_rows) {
+    const int height = view_style == list_small_rows ? small_rows.height : large_rows.height;
     row = (static_cast<long long>(y) - base.y0 - 2) / height + top_row;
-  } else if (view_style == 0) {
+  } else if (view_style == list_icon_grid) {
     const long long column = (static_cast<long long>(x) - base.x0 - 4) / grid_cell_width;
     if (column >= cells_per_row()) return -1;
     row = column + cells_per_row() * ((static_cast<long long>(y) - base.y0 - 4) / grid_cell_height);
@@ -127,7 +127,8 @@ bool ListView::handle_key(unsigned long keysym) {
   if (!base.focused || !base.enabled || rows.empty()) return false;
   const long long last = static_cast<long long>(rows.size()) - 1;
   const bool vertical = keysym == XK_Up || keysym == XK_Down;
-  const long long step = view_style == 0 && vertical ? std::max(1, (base.x1 - base.x0) / grid_cell_width) : 1;
+  const long long step =
+      view_style == list_icon_grid && vertical ? std::max(1, (base.x1 - base.x0) / grid_cell_width) : 1;
   if (keysym == XK_Left || keysym == XK_Up)
     selected = clamp_int(std::max(0LL, selected - step));
   else if (keysym == XK_Right || keysym == XK_Down)

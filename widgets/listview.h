@@ -17,9 +17,12 @@ struct Column {
   int width;
 };
 
+// How a list view shows its rows; `view_style` holds one of these.
+enum ListViewStyle { list_icon_grid = 0, list_small_rows = 1, list_large_rows = 2, list_report = 3 };
+
 struct ListView {
   Widget base;
-  int view_style = 3;  // 0 icon grid, 1 small rows, 2 large rows, 3 report
+  int view_style = list_report;  // a ListViewStyle; any other value shows no rows
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> rows;
   int selected = 0;

@@ -53,7 +53,7 @@ struct BackBufferTest : testing::Test {
 };
 
 TEST_F(BackBufferTest, ImmediateModeNeverKeepsAPixmap) {
-  render_mode() = RenderMode::immediate;
+  set_render_mode(RenderMode::immediate);
   first_frame();
   EXPECT_EQ(back_buffer().pixmap, 0u);
   EXPECT_TRUE(back_buffer().exposed);
@@ -61,13 +61,13 @@ TEST_F(BackBufferTest, ImmediateModeNeverKeepsAPixmap) {
 }
 
 TEST_F(BackBufferTest, NoSnapshotBeforeTheFirstExpose) {
-  render_mode() = RenderMode::retained;
+  set_render_mode(RenderMode::retained);
   snapshot_frame(display, window);
   EXPECT_EQ(back_buffer().pixmap, 0u);
 }
 
 TEST_F(BackBufferTest, RetainedRestoresTheWholeWindow) {
-  render_mode() = RenderMode::retained;
+  set_render_mode(RenderMode::retained);
   first_frame();
   ASSERT_NE(back_buffer().pixmap, 0u);
   EXPECT_TRUE(back_buffer().valid);
@@ -82,7 +82,7 @@ TEST_F(BackBufferTest, RetainedRestoresTheWholeWindow) {
 }
 
 TEST_F(BackBufferTest, DirtyCopiesTheClippedRectangleOnly) {
-  render_mode() = RenderMode::dirty;
+  set_render_mode(RenderMode::dirty);
   first_frame();
   struct Case {
     const char* name;
@@ -111,7 +111,7 @@ TEST_F(BackBufferTest, DirtyCopiesTheClippedRectangleOnly) {
 }
 
 TEST_F(BackBufferTest, ResizeInvalidatesUntilTheNextSnapshot) {
-  render_mode() = RenderMode::retained;
+  set_render_mode(RenderMode::retained);
   first_frame();
   const Pixmap before = back_buffer().pixmap;
   ASSERT_NE(before, 0u);
@@ -127,7 +127,7 @@ TEST_F(BackBufferTest, ResizeInvalidatesUntilTheNextSnapshot) {
 }
 
 TEST_F(BackBufferTest, NoSnapshotWhileNotViewable) {
-  render_mode() = RenderMode::retained;
+  set_render_mode(RenderMode::retained);
   EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
   XUnmapWindow(display, window);
   XSync(display, False);
@@ -137,7 +137,7 @@ TEST_F(BackBufferTest, NoSnapshotWhileNotViewable) {
 }
 
 TEST_F(BackBufferTest, AnotherWindowIsNotAnsweredFromTheBuffer) {
-  render_mode() = RenderMode::retained;
+  set_render_mode(RenderMode::retained);
   first_frame();
   Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 200, 10, width, height, 0, 0, 0);
   XMapWindow(display, other);

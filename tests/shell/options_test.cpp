@@ -97,7 +97,7 @@ class OptionsTest : public testing::Test {
 }  // namespace
 
 TEST_F(OptionsTest, NoArgumentsKeepsTheDefaults) {
-  render_mode() = RenderMode::dirty;  // not touched without options
+  set_render_mode(RenderMode::dirty);  // not touched without options
   const ParseRun run = run_parser({});
   EXPECT_EQ(run.outcome, parse_continue);
   EXPECT_EQ(run.out, "");

@@ -41,7 +41,7 @@ void drain_events() {
 // A fresh main window in the look (empty: none), shown and exposed once, as start-up leaves it.
 void open_window(const std::string& theme, RenderMode mode) {
   shared_xvfb();
-  render_mode() = mode;
+  set_render_mode(mode);
   const Theme* row = theme.empty() ? nullptr : find_theme(theme);
   reset_rounded_look();
   set_current_theme(row);

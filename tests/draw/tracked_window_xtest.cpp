@@ -18,7 +18,7 @@ class Tracked : public testing::Test {
   void SetUp() override {
     display = open_test_display();
     ASSERT_NE(display, nullptr);
-    render_mode() = RenderMode::retained;
+    set_render_mode(RenderMode::retained);
     reset_back_buffer();
     window = make_window(display, 0, 0, 300, 200, 0x2e3440, false);
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);

@@ -6,7 +6,8 @@
 // - ms/motion: from the first motion to that moment, per motion;
 // - replies/frame: requests that waited for a reply, per frame of the burst (the frames are
 //   counted by the NoExpose of each frame's copy into the back buffer);
-// - first_ms: the first frame after the window shows, cold (rasterising and reading back).
+// - first_ms: a frame with nothing cached (shapes rasterised, what lies below read back), the
+//   median of five after the window shows.
 // The program runs in a child process with the event loop of the real program; in the rows
 // "label changing" each motion also changes every character of the label beside the entry, so
 // that new text lies under the entry's margin in every frame.
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,28 @@ struct ChildReport {
   }
 }
 
+// A frame with the shape cache emptied and the window's copy forgotten, as the first one is;
+// the median of five.
+double cold_frame_ms() {
+  Session& s = session();
+  double ms[5];
+  for (double& m : ms) {
+    clear_shape_cache();
+    XEvent exposed{};
+    exposed.type = Expose;
+    exposed.xexpose.window = s.window;
+    exposed.xexpose.width = 1 << 15;
+    exposed.xexpose.height = 1 << 15;
+    note_window_event(exposed);
+    const std::int64_t t0 = steady_ns();
+    redraw_frame();
+    XSync(s.display, False);
+    m = (steady_ns() - t0) / 1e6;
+  }
+  std::sort(ms, ms + 5);
+  return ms[2];
+}
+
 // The child: hopmon's window on the proxy, the example data, then the real event loop.
 [[noreturn]] void run_child(const Config& c, int display_number, int report_fd) {
   setenv("DISPLAY", ("127.0.0.1:" + std::to_string(display_number)).c_str(), 1);
@@ -88,10 +112,7 @@ struct ChildReport {
   XWindowAttributes a;
   do XGetWindowAttributes(s.display, s.window, &a);
   while (a.map_state != IsViewable);
-  const std::int64_t t0 = steady_ns();
-  redraw_frame();
-  XSync(s.display, False);
-  ChildReport report{s.window, (steady_ns() - t0) / 1e6};
+  ChildReport report{s.window, cold_frame_ms()};
   const int saved = silence_stdout();
   show_example_data();
   restore_stdout(saved);

@@ -33,31 +33,33 @@ unsigned long background_pixel(Display* display, int screen, const Theme* theme)
   return WhitePixel(display, screen);
 }
 
-// Log, signal handlers and the background worker, only for --logging or --screenshot.
-void start_background_services(Session& s) {
+// Log, signal handlers and the background worker, only for --logging or --screenshot. Returns
+// 0, or the exit status when the run cannot do what was asked.
+int start_background_services(Session& s) {
   const AppOptions& options = s.options;
-  if (options.logging_path.empty() && options.screenshot_path.empty()) return;
+  if (options.logging_path.empty() && options.screenshot_path.empty()) return 0;
   create_wake_pipe();
   if (!options.logging_path.empty()) {
     std::string error;
     if (!open_log(event_log(), options.logging_path, app_name, log_columns, error)) {
       std::fprintf(stderr, "error: %s\n", error.c_str());
-      std::exit(2);
+      return 2;
     }
     std::atexit(write_shutdown_record);
   }
   install_stop_handlers();
   int error_number = 0;
-  if (start_background_worker(s.display, s.window, options, &error_number)) return;
+  if (start_background_worker(s.display, s.window, options, &error_number)) return 0;
   const char* reason = std::strerror(error_number);
   // without the worker no screenshot is taken; the exit handler still closes the log
   if (!options.screenshot_path.empty()) {
     std::fprintf(stderr, "error: cannot start the background worker: %s\n", reason);
-    std::exit(1);
+    return 1;
   }
   std::fprintf(stderr, "error: cannot start the background worker: %s; the log gets no samples\n", reason);
   // nothing would read the stop flag: the signals end the program as they would without a log
   restore_stop_signals();
+  return 0;
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ int open_main_window() {
                                  BlackPixel(s.display, s.screen), background);
   track_window(s.display, s.window, width, height, background);
 
-  start_background_services(s);
+  if (int status = start_background_services(s)) return status;
 
   XStoreName(s.display, s.window, "hopmon - tool_frames");
   XSelectInput(s.display, s.window,

@@ -7,6 +7,7 @@
 const std::vector<std::string>& log_columns_of_app();
 
 // Opens the display and creates, sets up and maps the main window for session().options, starting
-// the log and the background worker when asked to. Returns 0, or the exit status on failure (a log
-// that cannot be opened ends the process with status 2 itself).
+// the log and the background worker when asked to. Returns 0, or the exit status on failure: 1
+// without a display or a worker for the screenshot, 2 for a log that cannot be opened (the window
+// is then never mapped).
 int open_main_window();

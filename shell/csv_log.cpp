@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell/output_file.h"
+
 namespace {
 
 std::mutex the_log_mutex;
@@ -174,30 +176,4 @@ void write_shutdown_record() {
 bool log_write_failed() {
   std::lock_guard<std::mutex> hold(the_log_mutex);
   return event_log().write_failed;
-}
-
-void make_parent_dirs(const std::string& path) {
-  std::size_t last = path.rfind('/');
-  if (last == std::string::npos || last == 0) return;
-  std::string prefix;
-  for (std::size_t i = 0; i <= last; ++i) {
-    // the "/" at `last` ends the walk like the end of the text does
-    if (path[i] != '/') {
-      prefix += path[i];
-      continue;
-    }
-    if (!prefix.empty() && prefix != ".") mkdir(prefix.c_str(), 0777);
-    prefix += '/';
-  }
-}
-
-bool is_fifo_or_socket(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-}
-
-int open_without_waiting(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "shell/csv_log.h"
+#include "shell/output_file.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

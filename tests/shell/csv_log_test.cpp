@@ -1,4 +1,5 @@
 #include "shell/csv_log.h"
+#include "shell/output_file.h"
 
 #include <gtest/gtest.h>
 

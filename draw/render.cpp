@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/raster.h"
+#include "shell/display_close.h"
 #include "shell/xerror.h"
 #include "shell/theme.h"
 
@@ -72,6 +73,7 @@ ShapeCacheState& shape_cache() {
 // One composite into a drawable: the clipped image rectangle, the shape rectangle and its
 // radius. Everything of the clipped rectangle but the shape's opaque interior was blended.
 struct CompositedArea {
+  Display* display = nullptr;
   Drawable drawable = 0;
   int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -79,7 +81,7 @@ struct CompositedArea {
 };
 
 bool operator==(const CompositedArea& a, const CompositedArea& b) {
-  return a.drawable == b.drawable && a.cx0 == b.cx0 && a.cy0 == b.cy0 && a.cx1 == b.cx1 && a.cy1 == b.cy1 &&
+  return a.display == b.display && a.drawable == b.drawable && a.cx0 == b.cx0 && a.cy0 == b.cy0 && a.cx1 == b.cx1 && a.cy1 == b.cy1 &&
          a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.radius == b.radius;
 }
 
@@ -98,10 +100,22 @@ std::vector<std::uint32_t> composite_buffer;
 bool read_back_whole = false;
 std::size_t split_count = 0;
 
+// A closed display's drawables are gone, and their ids come back on the next connection: its
+// areas must not be cleared in a window that merely has the same id. The shape images do not
+// depend on the display and stay.
+void forget_display_shapes(Display* display) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < composited.count; ++i)
+    if (composited.areas[i].display != display) composited.areas[kept++] = composited.areas[i];
+  composited.count = kept;
+}
+
 void record_composited(const CompositedArea& area) {
   for (std::size_t i = 0; i < composited.count; ++i)
     if (composited.areas[i] == area) return;
-  if (composited.count < composited.areas.size()) composited.areas[composited.count++] = area;
+  if (composited.count == composited.areas.size()) return;
+  forget_on_close(area.display, forget_display_shapes);
+  composited.areas[composited.count++] = area;
 }
 
 void clear_rect(Display* display, Window window, int x0, int y0, int x1, int y1) {
@@ -445,7 +459,7 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
   const Rect clip = intersect({dx, dy, dx + image.width, dy + image.height},
                               {0, 0, static_cast<int>(gw), static_cast<int>(gh)});
   if (clip.empty()) return true;
-  const CompositedArea area{drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius};
+  const CompositedArea area{display, drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius};
   // transparent pixels keep what lies below: blended, they would be uploaded unchanged
   const Rect ink = intersect(clip, {dx + shape.plan.ink.x0, dy + shape.plan.ink.y0, dx + shape.plan.ink.x1,
                                     dy + shape.plan.ink.y1});
@@ -478,7 +492,7 @@ void clear_composited_areas(Display* display, Window window) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < composited.count; ++i) {
     const CompositedArea& area = composited.areas[i];
-    if (area.drawable == window)
+    if (area.display == display && area.drawable == window)
       clear_area(display, window, area);
     else
       composited.areas[kept++] = area;

@@ -83,28 +83,47 @@ void expect_idempotent() {
   EXPECT_EQ(differing(first, window_pixels()), 0);
 }
 
-TEST(MainWindow, ThemedFramesDoNotAccumulate) {
+// Each test starts as a fresh process would: no theme, no rounded look, no window, no styles and
+// no monitoring data left by the test before it.
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { reset_process_state(); }
+  void TearDown() override {
+    if (session().display) XCloseDisplay(session().display);
+    reset_process_state();
+  }
+  static void reset_process_state() {
+    unsetenv("PANELKIT_ROUNDED");
+    set_current_theme(nullptr);
+    reset_rounded_look();
+    main_window() = MainWindow{};
+    session() = Session{};
+    monitor_state() = MonitorState{};
+  }
+};
+
+TEST_F(MainWindowTest, ThemedFramesDoNotAccumulate) {
   open_window("nord");
   expect_idempotent();
 }
 
-TEST(MainWindow, LightThemedFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, LightThemedFramesDoNotAccumulate) {
   open_window("github-light");
   expect_idempotent();
 }
 
-TEST(MainWindow, UnthemedFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, UnthemedFramesDoNotAccumulate) {
   open_window(nullptr);
   expect_idempotent();
 }
 
-TEST(MainWindow, RoundedLookOffFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, RoundedLookOffFramesDoNotAccumulate) {
   setenv("PANELKIT_ROUNDED", "off", 1);
   open_window("dracula");
   expect_idempotent();
 }
 
-TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
+TEST_F(MainWindowTest, WidgetsStandWhereTheLayoutPutsThem) {
   open_window(nullptr);
   fill_and_hover();
   redraw_frame();

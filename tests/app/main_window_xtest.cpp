@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, WidgetsStandWhereTheLayoutPutsThem) {
 
 // A rejected list replaces the hosts with fresh records: the graph shows each host with its own
 // samples only, and a host that has none of them with an empty series.
-TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
+TEST_F(MainWindowTest, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
   open_window(nullptr);
   MonitorState& state = monitor_state();
   MainWindow& w = main_window();
@@ -196,7 +196,7 @@ TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
 
 // Round 4 of the example data lost example.com: no answer, so the blue line may not dive
 // towards the axis; below its lowest answer only the loss mark is blue.
-TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
+TEST_F(MainWindowTest, ExampleLossDoesNotPullTheBlueLineDown) {
   open_window(nullptr);
   show_example_data();
   redraw_frame();
@@ -216,7 +216,7 @@ TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
 
 // Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are
 // never cleared, so nothing may be drawn there.
-TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
+TEST_F(MainWindowTest, ZoomLeavesNothingRightOfTheGraph) {
   open_window(nullptr);
   show_example_data();
   Graph& g = *main_window().graph;
@@ -266,8 +266,8 @@ void expect_hosts_label_whole(const char* theme) {
   EXPECT_EQ(lost, 0);
 }
 
-TEST(MainWindow, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
-TEST(MainWindow, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
+TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
+TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
 
 // Input as the event loop hands it to the dispatch: a press and release at one point, and keys.
 bool dispatch_pointer(int type, int x, int y, int button) {
@@ -312,7 +312,10 @@ std::string focus_holders() {
   return holders;
 }
 
-TEST(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
+// the same fresh start
+class MainWindowFocus : public MainWindowTest {};
+
+TEST_F(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
   open_window(nullptr);
   TextEntry& entry = *main_window().host_entry;
   click(675, 562);  // Show example data

@@ -96,12 +96,15 @@ void BM_LongWatchMemory(benchmark::State& state) {
     state.counters[std::string("rss_kib_") + mark.name] = static_cast<double>(at(mark.round).rss_kib);
     state.counters[std::string("heap_kib_") + mark.name] = static_cast<double>(at(mark.round).heap_kib);
   }
-  // where the resident set stopped growing: from the first reading within 32 KiB of the final size
-  long level_round = end;
-  for (auto r = readings.rbegin(); r != readings.rend() && readings.back().rss_kib - r->rss_kib <= 32; ++r)
-    level_round = r->round;
+  // where the resident set stopped growing: the first reading within 32 KiB of the largest
+  long rss_max = 0;
+  for (const Reading& r : readings) rss_max = std::max(rss_max, r.rss_kib);
+  const long level_round =
+      std::find_if(readings.begin(), readings.end(), [&](const Reading& r) { return r.rss_kib >= rss_max - 32; })
+          ->round;
   std::size_t widths_max = 0;
   for (const Reading& r : readings) widths_max = std::max(widths_max, r.widths);
+  state.counters["rss_max_kib"] = static_cast<double>(rss_max);
   state.counters["rss_level_from_min"] = static_cast<double>(level_round) / minute;
   state.counters["rss_growth_kib_4h_to_8h"] = static_cast<double>(readings.back().rss_kib - at(240 * minute).rss_kib);
   state.counters["width_entries_max"] = static_cast<double>(widths_max);

@@ -3,10 +3,13 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 RELEASE := build/release
+BENCH := build/bench
 ASAN := build/asan
 TSAN := build/tsan
+# each tree is configured with one set of switches only, so that no target reconfigures another's
+ASAN_CTEST := cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure
 
-.PHONY: run test setup build bench tsan soak install clean
+.PHONY: run test setup build asan bench tsan soak install clean
 
 setup:
 	@scripts/setup.sh
@@ -18,26 +21,27 @@ build: setup
 run: build
 	scripts/run.sh $(RELEASE)/hopmon
 
-test: setup
+asan: setup
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_SANITIZE=ON -DHOPMON_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) --timeout 600 -LE soak
+
+test: asan
+	$(ASAN_CTEST) -j $(JOBS) --timeout 600 -LE soak
+
+soak: asan
+	$(ASAN_CTEST) -L soak
 
 tsan: setup
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_TSAN=ON -DHOPMON_BENCH=OFF >/dev/null
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest --output-on-failure -L tsan -j $(JOBS)
 
-soak: setup
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DHOPMON_SANITIZE=ON -DHOPMON_BENCH=OFF >/dev/null
-	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -L soak
-
-# the benchmarks drive hopmon with the test support, which `make build` leaves out of this tree
+# the benchmarks drive hopmon with the test support, so their tree has the tests configured;
+# only the benchmarks and what they link are built
 bench: setup
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DHOPMON_TESTS=ON >/dev/null
-	cmake --build $(RELEASE) -j $(JOBS)
-	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DHOPMON_TESTS=ON >/dev/null
+	cmake --build $(BENCH) -j $(JOBS) --target benchmarks
+	@for b in $(BENCH)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 install: build
 	cmake --install $(RELEASE) --prefix $(PREFIX)

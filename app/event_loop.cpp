@@ -51,7 +51,6 @@ void run_event_loop() {
       if (!handle_event(s, event)) {
         // the worker must not touch the display once it is closed
         quiesce_background_worker();
-        forget_tracked_window();
         XCloseDisplay(s.display);
         return;
       }

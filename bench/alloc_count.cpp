@@ -1,5 +1,7 @@
 #include "bench/alloc_count.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,6 +11,11 @@ std::atomic<long> allocations{0};
 }
 
 long allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // the replacements pair malloc with free, which GCC cannot see through once inlined
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/actions.h"
+#include "app/dispatch.h"
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
@@ -30,6 +31,19 @@ void drain_events(Display* display) {
     XNextEvent(display, &event);
     note_window_event(event);
   }
+}
+
+void motion_frame(int x, int y) {
+  Session& s = session();
+  XEvent motion{};
+  motion.type = MotionNotify;
+  motion.xmotion.display = s.display;
+  motion.xmotion.window = s.window;
+  motion.xmotion.x = x;
+  motion.xmotion.y = y;
+  dispatch_input(motion);
+  redraw_frame();
+  drain_events(s.display);
 }
 
 void show_example_data_quietly() {

@@ -8,6 +8,11 @@ void wait_viewable(Display* display, Window window);
 // Reads every event Xlib holds or can read now, as the event loop does between frames.
 void drain_events(Display* display);
 
+// One pointer motion at (x, y) as the event loop handles it: dispatched, one frame, then the
+// events the frame brought back read (the NoExpose of the snapshot's copy), so that Xlib's queue
+// does not count as frame memory.
+void motion_frame(int x, int y);
+
 // The example data loaded (its rounds and frames) with the console report kept off the
 // benchmark's output, and the events those frames brought back read.
 void show_example_data_quietly();

@@ -9,12 +9,9 @@
 
 #include <X11/Xlib.h>
 
-#include <malloc.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "app/dispatch.h"
 #include "app/main_window.h"
 #include "app/session.h"
 #include "app/startup.h"
@@ -26,27 +23,6 @@
 #include "support/xvfb.h"
 
 namespace {
-
-std::size_t heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
-// One pointer motion as the event loop handles it: dispatched, one frame, then the events the
-// frame brought back read (the NoExpose of the snapshot's copy), so that Xlib's queue does not
-// count as frame memory.
-void motion_frame(int x, int y) {
-  Session& s = session();
-  XEvent motion{};
-  motion.type = MotionNotify;
-  motion.xmotion.display = s.display;
-  motion.xmotion.window = s.window;
-  motion.xmotion.x = x;
-  motion.xmotion.y = y;
-  dispatch_input(motion);
-  redraw_frame();
-  drain_events(s.display);
-}
 
 void report(benchmark::State& state, long frames, long allocated, std::size_t rasterised) {
   state.counters["allocs/frame"] = static_cast<double>(allocated) / static_cast<double>(frames);

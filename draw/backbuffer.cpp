@@ -5,11 +5,28 @@
 #include <algorithm>
 
 #include "draw/tracked_window.h"
+#include "shell/display_close.h"
 #include "shell/options.h"
 
 namespace {
 
 BackBuffer back;
+// The display whose window the record describes. Its pixmap and window ids mean nothing on
+// another connection, so the record starts afresh on another display or when this one closes.
+Display* back_display = nullptr;
+
+void forget_back_buffer(Display* display) {
+  if (display != back_display) return;
+  back = BackBuffer{};
+  back_display = nullptr;
+}
+
+void adopt_display(Display* display) {
+  if (display == back_display) return;
+  back = BackBuffer{};
+  back_display = display;
+  forget_on_close(display, forget_back_buffer);
+}
 
 GC copy_gc(Display* display) { return DefaultGC(display, DefaultScreen(display)); }
 
@@ -39,6 +56,7 @@ void copy_window_to_pixmap(Display* display, Window window) {
 }  // namespace
 
 void snapshot_frame(Display* display, Window window) {
+  adopt_display(display);
   if (render_mode() == RenderMode::immediate || !back.exposed) return;
   WindowShape attributes;
   if (!window_shape(display, window, attributes) || !attributes.viewable) return;
@@ -61,6 +79,7 @@ void snapshot_frame(Display* display, Window window) {
 }
 
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height) {
+  adopt_display(display);
   back.exposed = true;
   RenderMode mode = render_mode();
   if (mode == RenderMode::immediate) return false;
@@ -86,4 +105,7 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
 
 const BackBuffer& back_buffer() { return back; }
 
-void reset_back_buffer() { back = BackBuffer{}; }
+void reset_back_buffer() {
+  back = BackBuffer{};
+  back_display = nullptr;
+}

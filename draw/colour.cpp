@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <tuple>
+
+#include "shell/display_close.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ struct ColourCache {
 
 NoCache no_cache_state = NoCache::unread;
 ColourCache colour_cache;
+
+// The pixels went with the connection; a display opened later at the same address asks afresh.
+void forget_colours(Display* display) {
+  const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(display);
+  auto& pixels = colour_cache.pixels;
+  for (auto it = pixels.begin(); it != pixels.end();)
+    it = it->first.display == key ? pixels.erase(it) : std::next(it);
+}
 
 }  // namespace
 
@@ -60,7 +71,10 @@ unsigned long alloc_rgb(Display* display, int screen, int red, int green, int bl
   // a failure is not stored, so the next request for the colour asks the server again
   if (!XAllocColor(display, DefaultColormap(display, screen), &request))
     return BlackPixel(display, screen);
-  if (cached) colour_cache.pixels[key] = request.pixel;
+  if (cached) {
+    forget_on_close(display, forget_colours);
+    colour_cache.pixels[key] = request.pixel;
+  }
   return request.pixel;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "draw/colour.h"
+#include "shell/display_close.h"
 #include "shell/theme.h"
 
 namespace {
@@ -55,6 +56,21 @@ void build_width_key(std::string& key, Font id, const char* text, int length) {
   key.append(text, static_cast<std::size_t>(length));
 }
 
+// Inside XCloseDisplay: the display's fonts are freed while the connection still takes requests,
+// and every width goes, since font ids are handed out again by the next connection.
+void forget_fonts(Display* display) {
+  const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(display);
+  for (auto it = font_cache.begin(); it != font_cache.end();) {
+    if (it->first.display != key) {
+      ++it;
+      continue;
+    }
+    XFreeFont(display, it->second);
+    it = font_cache.erase(it);
+  }
+  width_cache().widths.clear();
+}
+
 // The width of the first `length` bytes of `text`.
 int prefix_text_width(XFontStruct* font, const std::string& text, std::size_t length) {
   return text_width(font, text.data(), static_cast<int>(length));
@@ -70,7 +86,9 @@ XFontStruct* open_font(Display* display, const std::string& name) {
   if (found != font_cache.end()) return found->second;
   // a failure is not remembered, so the next request asks the server again
   XFontStruct* font = XLoadQueryFont(display, name.c_str());
-  if (font) font_cache.emplace(std::move(key), font);
+  if (!font) return nullptr;
+  forget_on_close(display, forget_fonts);
+  font_cache.emplace(std::move(key), font);
   return font;
 }
 

@@ -20,6 +20,7 @@
 #include "draw/render_known.h"
 #include "draw/shape_plan.h"
 #include "draw/tracked_window.h"
+#include "shell/display_close.h"
 #include "shell/theme.h"
 
 namespace {
@@ -29,6 +30,7 @@ using Rect = PixelRect;
 // One composite into a drawable: the clipped image rectangle, the shape rectangle and its
 // radius. Everything of the clipped rectangle but the shape's opaque interior was blended.
 struct CompositedArea {
+  Display* display = nullptr;
   Drawable drawable = 0;
   int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -36,7 +38,7 @@ struct CompositedArea {
 };
 
 bool operator==(const CompositedArea& a, const CompositedArea& b) {
-  return a.drawable == b.drawable && a.cx0 == b.cx0 && a.cy0 == b.cy0 && a.cx1 == b.cx1 && a.cy1 == b.cy1 &&
+  return a.display == b.display && a.drawable == b.drawable && a.cx0 == b.cx0 && a.cy0 == b.cy0 && a.cx1 == b.cx1 && a.cy1 == b.cy1 &&
          a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.radius == b.radius;
 }
 
@@ -53,6 +55,16 @@ bool read_back_whole = false;
 bool from_server = false;
 std::size_t split_count = 0;
 
+// A closed display's drawables are gone, and their ids come back on the next connection: its
+// areas must not be cleared in a window that merely has the same id. The shape images do not
+// depend on the display and stay.
+void forget_display_shapes(Display* display) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < composited.count; ++i)
+    if (composited.areas[i].display != display) composited.areas[kept++] = composited.areas[i];
+  composited.count = kept;
+}
+
 void record_composited(const CompositedArea& area) {
   for (std::size_t i = 0; i < composited.count; ++i)
     if (composited.areas[i] == area) return;
@@ -60,10 +72,13 @@ void record_composited(const CompositedArea& area) {
     // full: the areas of other drawables go first, or this one's would never be cleared again
     std::size_t kept = 0;
     for (std::size_t i = 0; i < composited.count; ++i)
-      if (composited.areas[i].drawable == area.drawable) composited.areas[kept++] = composited.areas[i];
+      if (composited.areas[i].display == area.display && composited.areas[i].drawable == area.drawable)
+        composited.areas[kept++] = composited.areas[i];
     composited.count = kept;
   }
-  if (composited.count < composited.areas.size()) composited.areas[composited.count++] = area;
+  if (composited.count == composited.areas.size()) return;
+  forget_on_close(area.display, forget_display_shapes);
+  composited.areas[composited.count++] = area;
 }
 
 void clear_rect(Display* display, Window window, int x0, int y0, int x1, int y1) {
@@ -228,7 +243,7 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
     if (tracked) forget_rect(tracked->copy, clip);
   }
   if (drawn == Drawn::blended)
-    record_composited({drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius});
+    record_composited({display, drawable, clip.x0, clip.y0, clip.x1, clip.y1, x0, y0, x1, y1, key.radius});
   return drawn != Drawn::declined;
 }
 
@@ -236,7 +251,7 @@ void clear_composited_areas(Display* display, Window window) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < composited.count; ++i) {
     const CompositedArea& area = composited.areas[i];
-    if (area.drawable == window)
+    if (area.display == display && area.drawable == window)
       clear_area(display, window, area);
     else
       composited.areas[kept++] = area;

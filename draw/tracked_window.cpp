@@ -3,9 +3,16 @@
 // repaints on its own (an exposure, the time the window was unmapped) is forgotten by the copy.
 #include "draw/tracked_window.h"
 
+#include "shell/display_close.h"
+
 namespace {
 
 TrackedWindow tracked;
+
+// The window went with its connection, and its id comes back on the next one.
+void forget_closed(Display* display) {
+  if (display == tracked.display) tracked = TrackedWindow{};
+}
 
 void resize(TrackedWindow& t, int width, int height) {
   t.width = width;
@@ -23,6 +30,7 @@ PixelFormat screen_pixel_format(Display* display) {
 void track_window(Display* display, Window window, int width, int height, unsigned long background) {
   tracked.display = display;
   tracked.window = window;
+  forget_on_close(display, forget_closed);
   tracked.depth = DefaultDepth(display, DefaultScreen(display));
   tracked.map = MapState::unknown;
   tracked.format = screen_pixel_format(display);

@@ -29,7 +29,7 @@ void track_window(Display* display, Window window, int width, int height, unsign
 void note_window_event(const XEvent& event);
 // The record of `drawable`, or null when it is not the tracked window.
 TrackedWindow* tracked_window(Display* display, Drawable drawable);
-// Forgets the window (its display is being closed).
+// Forgets the window; closing its display does so too.
 void forget_tracked_window();
 
 // The true-colour layout of the screen's default visual.

@@ -83,28 +83,47 @@ void expect_idempotent() {
   EXPECT_EQ(differing(first, window_pixels()), 0);
 }
 
-TEST(MainWindow, ThemedFramesDoNotAccumulate) {
+// Each test starts as a fresh process would: no theme, no rounded look, no window, no styles and
+// no monitoring data left by the test before it.
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { reset_process_state(); }
+  void TearDown() override {
+    if (session().display) XCloseDisplay(session().display);
+    reset_process_state();
+  }
+  static void reset_process_state() {
+    unsetenv("PANELKIT_ROUNDED");
+    set_current_theme(nullptr);
+    reset_rounded_look();
+    main_window() = MainWindow{};
+    session() = Session{};
+    monitor_state() = MonitorState{};
+  }
+};
+
+TEST_F(MainWindowTest, ThemedFramesDoNotAccumulate) {
   open_window("nord");
   expect_idempotent();
 }
 
-TEST(MainWindow, LightThemedFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, LightThemedFramesDoNotAccumulate) {
   open_window("github-light");
   expect_idempotent();
 }
 
-TEST(MainWindow, UnthemedFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, UnthemedFramesDoNotAccumulate) {
   open_window(nullptr);
   expect_idempotent();
 }
 
-TEST(MainWindow, RoundedLookOffFramesDoNotAccumulate) {
+TEST_F(MainWindowTest, RoundedLookOffFramesDoNotAccumulate) {
   setenv("PANELKIT_ROUNDED", "off", 1);
   open_window("dracula");
   expect_idempotent();
 }
 
-TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
+TEST_F(MainWindowTest, WidgetsStandWhereTheLayoutPutsThem) {
   open_window(nullptr);
   fill_and_hover();
   redraw_frame();
@@ -140,7 +159,7 @@ TEST(MainWindow, WidgetsStandWhereTheLayoutPutsThem) {
 
 // A rejected list replaces the hosts with fresh records: the graph shows each host with its own
 // samples only, and a host that has none of them with an empty series.
-TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
+TEST_F(MainWindowTest, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
   open_window(nullptr);
   MonitorState& state = monitor_state();
   MainWindow& w = main_window();
@@ -177,7 +196,7 @@ TEST(MainWindow, RejectedHostListGraphsOnlyEachHostsOwnSamples) {
 
 // Round 4 of the example data lost example.com: no answer, so the blue line may not dive
 // towards the axis; below its lowest answer only the loss mark is blue.
-TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
+TEST_F(MainWindowTest, ExampleLossDoesNotPullTheBlueLineDown) {
   open_window(nullptr);
   show_example_data();
   redraw_frame();
@@ -197,7 +216,7 @@ TEST(MainWindow, ExampleLossDoesNotPullTheBlueLineDown) {
 
 // Zoomed in, the example's partial samples lie beyond the graph; the columns right of it are
 // never cleared, so nothing may be drawn there.
-TEST(MainWindow, ZoomLeavesNothingRightOfTheGraph) {
+TEST_F(MainWindowTest, ZoomLeavesNothingRightOfTheGraph) {
   open_window(nullptr);
   show_example_data();
   Graph& g = *main_window().graph;
@@ -247,8 +266,8 @@ void expect_hosts_label_whole(const char* theme) {
   EXPECT_EQ(lost, 0);
 }
 
-TEST(MainWindow, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
-TEST(MainWindow, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
+TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
+TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
 
 // Input as the event loop hands it to the dispatch: a press and release at one point, and keys.
 bool dispatch_pointer(int type, int x, int y, int button) {
@@ -293,7 +312,10 @@ std::string focus_holders() {
   return holders;
 }
 
-TEST(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
+// the same fresh start
+class MainWindowFocus : public MainWindowTest {};
+
+TEST_F(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
   open_window(nullptr);
   TextEntry& entry = *main_window().host_entry;
   click(675, 562);  // Show example data

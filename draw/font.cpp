@@ -1,18 +1,14 @@
-// Core X fonts and text: a font cache, a width cache (every redraw measures every visible
-// string, often several times while fitting), shortening with "..." and caption placement.
+// Core X fonts: a font cache, a fallback chain and a width cache (every redraw measures every
+// visible string, often several times while fitting).
 #include "draw/font.h"
-#include "draw/paint.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
 
-#include "draw/colour.h"
+#include "draw/colour.h"  // no_cache
 #include "shell/display_close.h"
-#include "shell/theme.h"
 
 namespace {
 
@@ -69,11 +65,6 @@ void forget_fonts(Display* display) {
     it = font_cache.erase(it);
   }
   width_cache().widths.clear();
-}
-
-// The width of the first `length` bytes of `text`.
-int prefix_text_width(XFontStruct* font, const std::string& text, std::size_t length) {
-  return text_width(font, text.data(), static_cast<int>(length));
 }
 
 }  // namespace
@@ -134,59 +125,6 @@ void prefix_widths(XFontStruct* font, const char* text, int length, std::vector<
   widths.resize(static_cast<std::size_t>(length) + 1);
   widths[0] = 0;
   for (int i = 0; i < length; ++i) widths[i + 1] = widths[i] + text_width_uncached(font, text + i, 1);
-}
-
-std::string fit_text(const Style& style, const std::string& text, int max_width) {
-  std::string fitted;
-  fit_text_into(style, text, max_width, fitted);
-  return fitted;
-}
-
-void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted) {
-  fitted.clear();
-  if (max_width <= 0) return;
-  if (text_width(style.font, text) <= max_width) {
-    fitted = text;
-    return;
-  }
-  std::size_t keep = text.size();
-  if (max_width < text_width(style.font, "...", 3)) {
-    while (keep > 0 && prefix_text_width(style.font, text, keep) > max_width) --keep;
-    fitted.assign(text, 0, keep);
-    return;
-  }
-  // measure "prefix..." in one buffer, dropping the byte before the ellipsis each time
-  fitted = text;
-  fitted += "...";
-  while (keep > 0 && prefix_text_width(style.font, fitted, keep + 3) > max_width) fitted.erase(--keep, 1);
-  fitted.resize(keep + 3);
-}
-
-int text_inset(int font_height) {
-  return std::max(2, static_cast<int>(std::lround(rounded_base(font_height) * rounded_look().inset_factor)));
-}
-
-void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
-                        int x1, int y1, const std::string& text) {
-  if (!style.font || text.empty()) return;
-  const int w = x1 - x0;
-  const int h = y1 - y0;
-  const int inset = rounded_active() ? text_inset(font_height(style)) : 2;
-  // one buffer for every caption of every frame (drawing is main-thread only)
-  static std::string fitted;
-  fit_text_into(style, text, w - 2 * inset, fitted);
-  if (fitted.empty()) return;
-
-  XSetFont(display, gc, style.font->fid);
-  XSetForeground(display, gc, style.text_pixel);
-  const int tw = text_width(style.font, fitted);
-
-  // centred within the insets, but kept clear of the right inset when there is room
-  int x = w - tw < 0 ? x0 + inset : x0 + std::max(inset, (w - tw) >> 1);
-  if (x1 - inset - tw >= x0 + inset) x = std::min(x, x1 - inset - tw);
-  const int sum = h + style.font->ascent - style.font->descent;
-  const int y = y0 + (sum >= 0 ? sum / 2 : -((-sum + 1) / 2));
-  paint_string(display, drawable, gc, style.font, x, y, fitted.data(), static_cast<int>(fitted.size()));
 }
 
 std::size_t font_cache_size() { return font_cache.size(); }

@@ -1,18 +1,17 @@
-// Core X fonts: opening with a cache and fallback chain, measuring with a width cache,
-// shortening with "..." and centring a caption.
+// Core X fonts: opening with a cache and fallback chain, measuring with a width cache. Knows
+// nothing of styles; the text operations that take a Style are in draw/text.h.
 #pragma once
 #include <X11/Xlib.h>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "draw/style.h"
-
+// Opening (cached per display until it closes)
 XFontStruct* open_font(Display* display, const std::string& name);
 // The name, then "fixed", then "helvetica"; prints "Failed to load any font ..." when all fail.
 XFontStruct* open_font_chain(Display* display, const std::string& name);
 
-// 8 pixels per byte without a font.
+// Widths: 8 pixels per byte without a font.
 int text_width(XFontStruct* font, const char* text, int length);
 int text_width(XFontStruct* font, const std::string& text);
 // Measured afresh, without the width cache, for texts that change with every key (an editor's
@@ -22,12 +21,6 @@ int text_width_uncached(XFontStruct* font, const char* text, int length);
 // of the first i bytes, i = 0..length, as text_width gives it (a core font's text is as wide as
 // its characters together).
 void prefix_widths(XFontStruct* font, const char* text, int length, std::vector<int>& widths);
-
-std::string fit_text(const Style& style, const std::string& text, int max_width);
-void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted);
-int text_inset(int font_height);
-void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
-                        int x1, int y1, const std::string& text);
 
 // Test seams
 std::size_t font_cache_size();

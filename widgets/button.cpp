@@ -5,7 +5,7 @@
 #include <X11/keysym.h>
 #include <utility>
 
-#include "draw/font.h"
+#include "draw/text.h"
 #include "draw/paint.h"
 #include "draw/shape.h"
 

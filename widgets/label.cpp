@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "draw/font.h"
+#include "draw/text.h"
 #include "draw/paint.h"
 #include "shell/theme.h"
 

@@ -10,6 +10,7 @@
 
 #include "draw/colour.h"
 #include "draw/font.h"
+#include "draw/text.h"
 #include "shell/theme.h"
 #include "support/process.h"
 #include "support/xvfb.h"

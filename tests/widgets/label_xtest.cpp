@@ -4,6 +4,7 @@
 #include "widgets/label.h"
 
 #include "draw/font.h"
+#include "draw/text.h"
 #include "widget_support.h"
 
 namespace {

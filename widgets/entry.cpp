@@ -263,13 +263,13 @@ void TextEntry::draw() const {
   // box and outline
   Style box = style;
   const Rgb& fill = base.enabled ? base_rgb : disabled_base_rgb;
-  box.fill_pixel = widget_pixel(base, fill);
+  box.fill_pixel = colour_pixel(base, fill);
   box.fill_rgb = fill;
   box.has_rgb = true;
   fill_rounded(display, base.drawable, base.gc, box, base.x0, base.y0, base.x1, base.y1);
   if (base.focused == 1) {
     Style outline = style;
-    outline.line_pixel = widget_pixel(base, focus_rgb);
+    outline.line_pixel = colour_pixel(base, focus_rgb);
     outline.line_rgb = focus_rgb;
     outline.has_rgb = true;
     outline.line_width = 2;
@@ -288,7 +288,7 @@ void TextEntry::draw() const {
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
     int lo = clamp_to_text(*this, std::min(caret, anchor));
     int hi = clamp_to_text(*this, std::max(caret, anchor));
-    XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
+    XSetForeground(display, base.gc, colour_pixel(base, selection_rgb));
     paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
                height);
   }
@@ -299,7 +299,7 @@ void TextEntry::draw() const {
     if (!base.text.empty()) {
       XSetFont(display, base.gc, style.font->fid);
       XSetForeground(display, base.gc,
-                     base.enabled ? style.text_pixel : widget_pixel(base, disabled_text_rgb));
+                     base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb));
       bool masked = password == 1 && reveal == 0;
       int length = text_length(*this);
       for (int i = 0; i < length; ++i) {
@@ -310,7 +310,7 @@ void TextEntry::draw() const {
         paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
       }
     } else if (!placeholder.empty()) {
-      paint_text(display, base.drawable, base.gc, style.font, widget_pixel(base, placeholder_rgb), o, baseline,
+      paint_text(display, base.drawable, base.gc, style.font, colour_pixel(base, placeholder_rgb), o, baseline,
                  placeholder);
     }
   }
@@ -318,7 +318,7 @@ void TextEntry::draw() const {
   // caret
   if (base.focused == 1 && base.enabled == 1) {
     int x = static_cast<int>(shift + at(caret));
-    XSetForeground(display, base.gc, widget_pixel(base, caret_rgb));
+    XSetForeground(display, base.gc, colour_pixel(base, caret_rgb));
     paint_line(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
   }
   XFlush(display);

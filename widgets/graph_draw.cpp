@@ -4,7 +4,6 @@
 #include <cmath>
 #include <tuple>
 
-#include "draw/colour.h"
 #include "draw/paint.h"
 #include "draw/shape.h"
 #include "widgets/graph.h"
@@ -13,12 +12,6 @@ namespace {
 
 constexpr int max_ticks = 1000;
 constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
-
-unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
-  if (widget.styles && widget.styles->display)
-    return alloc_rgb(widget.styles->display, widget.styles->screen, rgb);
-  return alloc_rgb(widget.display, widget.screen, rgb);
-}
 
 void set_line_width(Display* display, GC gc, int width) {
   XGCValues values;
@@ -62,7 +55,7 @@ void draw_line_series(Graph& graph, const Series& series, const ValueScale& scal
                       int mark_y) {
   const int stop = std::min(end, static_cast<int>(series.values.size()));
   Display* display = graph.base.display;
-  XSetForeground(display, graph.base.gc, pixel_of(graph.base, series.rgb));
+  XSetForeground(display, graph.base.gc, colour_pixel(graph.base, series.rgb));
   set_line_width(display, graph.base.gc, 2);
   graph.line_points.clear();
   for (int i = first; i < stop; ++i) {
@@ -90,7 +83,7 @@ void draw_candle_series(const Graph& graph, const Series& series, const ValueSca
   for (int i = first; i < stop; ++i) {
     const Candle& c = series.candles[i];
     const int x = graph.sample_x(i);
-    XSetForeground(display, gc, pixel_of(graph.base, c.close >= c.open ? series.up_rgb : series.down_rgb));
+    XSetForeground(display, gc, colour_pixel(graph.base, c.close >= c.open ? series.up_rgb : series.down_rgb));
     paint_line(display, drawable, gc, x, scale.y(c.high), x, scale.y(c.low));
     if (series.kind == 1) {
       const int open_y = scale.y(c.open);
@@ -287,7 +280,7 @@ void draw_legend(Graph& graph, const Frame& frame) {
   for (std::size_t k = 0; k < graph.series_list.size(); ++k) {
     const Series& s = graph.series_list[k];
     const int y = clamp_coord(graph.base.y0 + 22.0 + 16.0 * static_cast<double>(k));
-    XSetForeground(display, gc, pixel_of(graph.base, s.rgb));
+    XSetForeground(display, gc, colour_pixel(graph.base, s.rgb));
     set_line_width(display, gc, 2);
     paint_line(display, graph.base.drawable, gc, left + 8, y - 4, left + 26, y - 4);
     set_line_width(display, gc, 1);
@@ -333,9 +326,9 @@ void Graph::draw() {
   GC gc = base.gc;
   Frame frame;
   frame.style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
-  frame.background = pixel_of(base, background_rgb);
-  frame.grid = pixel_of(base, grid_rgb);
-  frame.axis = pixel_of(base, axis_rgb);
+  frame.background = colour_pixel(base, background_rgb);
+  frame.grid = colour_pixel(base, grid_rgb);
+  frame.axis = colour_pixel(base, axis_rgb);
 
   // panel; the plain fallback fills with the current foreground
   XSetForeground(display, gc, frame.background);

@@ -146,7 +146,7 @@ void Label::draw() const {
       int end = std::min(selection_end, length);
       int prefix = text_width(style.font, base.text.data(), selection_start);
       int selected = text_width(style.font, base.text.data() + selection_start, end - selection_start);
-      XSetForeground(base.display, base.gc, widget_pixel(base, selection_rgb));
+      XSetForeground(base.display, base.gc, colour_pixel(base, selection_rgb));
       paint_fill(base.display, base.drawable, base.gc, x + prefix, line_top + 1, selected, lh - 2);
     }
 

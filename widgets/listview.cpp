@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "draw/colour.h"
 #include "draw/paint.h"
 #include "draw/shape.h"
 #include "shell/theme.h"
@@ -29,12 +28,6 @@ constexpr RowLook large_rows{30, 22, 4, 34};
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
-unsigned long pixel_of(const Widget& widget, const Rgb& rgb) {
-  if (widget.styles && widget.styles->display)
-    return alloc_rgb(widget.styles->display, widget.styles->screen, rgb);
-  return alloc_rgb(widget.display, widget.screen, rgb);
-}
 
 int ascent_of(const Style& style) { return style.font ? style.font->ascent : 0; }
 int descent_of(const Style& style) { return style.font ? style.font->descent : 0; }
@@ -169,9 +162,9 @@ void ListView::draw() const {
   const Drawable drawable = base.drawable;
   GC gc = base.gc;
   const Style style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
-  const unsigned long background = pixel_of(base, background_rgb);
-  const unsigned long selection = pixel_of(base, selection_rgb);
-  const unsigned long grid = pixel_of(base, grid_rgb);
+  const unsigned long background = colour_pixel(base, background_rgb);
+  const unsigned long selection = colour_pixel(base, selection_rgb);
+  const unsigned long grid = colour_pixel(base, grid_rgb);
   const int width = base.x1 - base.x0;
   const int height = base.y1 - base.y0;
 
@@ -183,7 +176,7 @@ void ListView::draw() const {
   XChangeGC(display, gc, GCLineWidth, &values);
   paint_rectangle(display, drawable, gc, base.x0, base.y0, std::max(0, width - 1), std::max(0, height - 1));
 
-  const unsigned long text = base.enabled ? style.text_pixel : pixel_of(base, disabled_text_rgb);
+  const unsigned long text = base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb);
   const int ascent = ascent_of(style);
   const int descent = descent_of(style);
   const long long row_count = static_cast<long long>(rows.size());

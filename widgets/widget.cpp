@@ -35,13 +35,14 @@ Style widget_style(const Widget& widget) {
   return style_lookup(*widget.styles, widget.style_name);
 }
 
-unsigned long widget_pixel(const Widget& widget, const Rgb& colour) {
-  if (!widget.styles) return alloc_rgb(widget.display, widget.screen, colour);
-  return alloc_rgb(widget.styles->display, widget.styles->screen, colour);
+unsigned long colour_pixel(const Widget& widget, const Rgb& colour) {
+  if (widget.styles && widget.styles->display)
+    return alloc_rgb(widget.styles->display, widget.styles->screen, colour);
+  return alloc_rgb(widget.display, widget.screen, colour);
 }
 
 void use_text_colour(const Widget& widget, Style& style, const Rgb& colour) {
-  style.text_pixel = widget_pixel(widget, colour);
+  style.text_pixel = colour_pixel(widget, colour);
   style.text_rgb = colour;
   style.has_rgb = true;
 }

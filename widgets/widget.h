@@ -41,7 +41,8 @@ int measure(const Style& style, const std::string& s);
 // Drawing helpers
 // A copy of the widget's style; the blank style when it has no table.
 Style widget_style(const Widget& widget);
-// Pixel of a widget colour, allocated on the display and screen of the widget's table.
-unsigned long widget_pixel(const Widget& widget, const Rgb& colour);
+// The pixel value of a colour, allocated on the display and screen of the widget's style table,
+// or on the widget's own when the table has no display.
+unsigned long colour_pixel(const Widget& widget, const Rgb& colour);
 // The style copy's text colour replaced by `colour` (a disabled widget's caption).
 void use_text_colour(const Widget& widget, Style& style, const Rgb& colour);

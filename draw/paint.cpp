@@ -80,6 +80,18 @@ void mark(Display* display, Drawable drawable, GC gc, const PixelRect& bounds, c
 
 }  // namespace
 
+void set_line_width(Display* display, GC gc, int width) {
+  XGCValues values;
+  values.line_width = width;
+  XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+void set_line_style(Display* display, GC gc, int line_style) {
+  XGCValues values;
+  values.line_style = line_style;
+  XChangeGC(display, gc, GCLineStyle, &values);
+}
+
 void paint_clip(Display* display, GC gc, int x, int y, int w, int h) {
   XRectangle rect;
   rect.x = static_cast<short>(x);

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// GC state that the drawing calls below draw with (set, not noted: the marks read it back)
+void set_line_width(Display* display, GC gc, int width);
+void set_line_style(Display* display, GC gc, int line_style);  // LineSolid, LineOnOffDash, ...
+
 // Clipping of a GC: whatever is drawn with it lands inside [x, x + w) x [y, y + h) until
 // paint_unclip. Shapes (draw/render.h) are drawn unclipped.
 void paint_clip(Display* display, GC gc, int x, int y, int w, int h);

@@ -32,12 +32,6 @@ constexpr int quarter_arc = 5760;
 
 int limit_radius(int r, int w, int h) { return std::max(std::min(r, std::min(w, h) / 2), 0); }
 
-void set_line_width(Display* display, GC gc, int width) {
-  XGCValues values;
-  values.line_width = width;
-  XChangeGC(display, gc, GCLineWidth, &values);
-}
-
 bool render_style_shape(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0, int x1,
                         int y1, int radius, double shadow_factor) {
   return render_shape(display, drawable, gc, x0, y0, x1, y1, radius, gradient_top(style.fill_rgb),

@@ -13,18 +13,6 @@ namespace {
 constexpr int max_ticks = 1000;
 constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
 
-void set_line_width(Display* display, GC gc, int width) {
-  XGCValues values;
-  values.line_width = width;
-  XChangeGC(display, gc, GCLineWidth, &values);
-}
-
-void set_line_style(Display* display, GC gc, int line_style) {
-  XGCValues values;
-  values.line_style = line_style;
-  XChangeGC(display, gc, GCLineStyle, &values);
-}
-
 void draw_label(const Widget& widget, const Style& style, int x, int y, const std::string& text) {
   if (!style.font || text.empty()) return;
   paint_text(widget.display, widget.drawable, widget.gc, style.font, style.text_pixel, clamp_coord(x),

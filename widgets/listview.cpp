@@ -171,9 +171,7 @@ void ListView::draw() const {
   XSetForeground(display, gc, background);
   paint_fill(display, drawable, gc, base.x0, base.y0, std::max(0, width), std::max(0, height));
   XSetForeground(display, gc, style.line_pixel);
-  XGCValues values;
-  values.line_width = style.line_width;
-  XChangeGC(display, gc, GCLineWidth, &values);
+  set_line_width(display, gc, style.line_width);
   paint_rectangle(display, drawable, gc, base.x0, base.y0, std::max(0, width - 1), std::max(0, height - 1));
 
   const unsigned long text = base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb);

@@ -92,6 +92,11 @@ void set_line_style(Display* display, GC gc, int line_style) {
   XChangeGC(display, gc, GCLineStyle, &values);
 }
 
+void set_text_gc(Display* display, GC gc, const XFontStruct* font, unsigned long pixel) {
+  XSetFont(display, gc, font->fid);
+  XSetForeground(display, gc, pixel);
+}
+
 void paint_clip(Display* display, GC gc, int x, int y, int w, int h) {
   XRectangle rect;
   rect.x = static_cast<short>(x);
@@ -187,8 +192,7 @@ void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, 
 
 void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,
                 int y, const char* text, int length) {
-  XSetFont(display, gc, font->fid);
-  XSetForeground(display, gc, pixel);
+  set_text_gc(display, gc, font, pixel);
   paint_string(display, drawable, gc, font, x, y, text, length);
 }
 

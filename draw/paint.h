@@ -11,6 +11,7 @@
 // GC state that the drawing calls below draw with (set, not noted: the marks read it back)
 void set_line_width(Display* display, GC gc, int width);
 void set_line_style(Display* display, GC gc, int line_style);  // LineSolid, LineOnOffDash, ...
+void set_text_gc(Display* display, GC gc, const XFontStruct* font, unsigned long pixel);  // font, foreground
 
 // Clipping of a GC: whatever is drawn with it lands inside [x, x + w) x [y, y + h) until
 // paint_unclip. Shapes (draw/render.h) are drawn unclipped.
@@ -32,7 +33,7 @@ void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, 
 // Text at a baseline in the GC's font and foreground, which must be `font`
 void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
                   const char* text, int length);
-// The same with the font and the foreground set first
+// The same with the font and the foreground set first (set_text_gc, then paint_string)
 void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,
                 int y, const char* text, int length);
 inline void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel,

@@ -58,8 +58,6 @@ void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style&
   fit_text_into(style, text, w - 2 * inset, fitted);
   if (fitted.empty()) return;
 
-  XSetFont(display, gc, style.font->fid);
-  XSetForeground(display, gc, style.text_pixel);
   const int tw = text_width(style.font, fitted);
 
   // centred within the insets, but kept clear of the right inset when there is room
@@ -67,5 +65,5 @@ void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style&
   if (x1 - inset - tw >= x0 + inset) x = std::min(x, x1 - inset - tw);
   const int sum = h + style.font->ascent - style.font->descent;
   const int y = y0 + (sum >= 0 ? sum / 2 : -((-sum + 1) / 2));
-  paint_string(display, drawable, gc, style.font, x, y, fitted.data(), static_cast<int>(fitted.size()));
+  paint_text(display, drawable, gc, style.font, style.text_pixel, x, y, fitted);
 }

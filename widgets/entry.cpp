@@ -297,9 +297,8 @@ void TextEntry::draw() const {
   if (style.font) {
     int baseline = base.y0 + ((base.y1 - base.y0) + style.font->ascent - style.font->descent) / 2;
     if (!base.text.empty()) {
-      XSetFont(display, base.gc, style.font->fid);
-      XSetForeground(display, base.gc,
-                     base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb));
+      set_text_gc(display, base.gc, style.font,
+                  base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb));
       bool masked = password == 1 && reveal == 0;
       int length = text_length(*this);
       for (int i = 0; i < length; ++i) {

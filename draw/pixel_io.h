@@ -11,11 +11,7 @@
 #include "draw/pixel_format.h"
 #include "draw/raster.h"
 #include "draw/window_copy.h"
-
-inline std::uint32_t load_le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+#include "shell/byte_order.h"
 
 // Per channel (source * a + back * (255 - a)) / 255, integer division. Red and blue share one
 // word in 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8, exact for every x up to 255 * 255.

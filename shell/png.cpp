@@ -9,6 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "shell/byte_order.h"
 #include "shell/output_file.h"
 
 #if defined(__SSE2__)
@@ -44,11 +45,6 @@ constexpr CrcTables make_crc_tables() {
 }
 
 constexpr CrcTables crc_tables = make_crc_tables();
-
-std::uint32_t load_le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
 
 // Folds one 32-bit word into the CRC through the four tables starting at `k`.
 std::uint32_t fold(std::uint32_t word, std::size_t k) {

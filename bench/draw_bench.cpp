@@ -11,6 +11,7 @@
 #include "draw/font.h"
 #include "draw/raster.h"
 #include "draw/render.h"
+#include "draw/render_testing.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
 

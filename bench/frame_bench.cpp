@@ -18,7 +18,7 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
-#include "draw/render.h"
+#include "draw/render_testing.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
 

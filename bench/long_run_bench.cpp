@@ -24,7 +24,7 @@
 #include "bench/proc_cpu.h"
 #include "bench/quiet_stdout.h"
 #include "draw/font.h"
-#include "draw/render.h"
+#include "draw/render_testing.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "bench/delay_proxy.h"
 #include "bench/quiet_stdout.h"
 #include "draw/backbuffer.h"
-#include "draw/render.h"
+#include "draw/render_testing.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"

@@ -84,5 +84,5 @@ bool draw_opaque(Display* display, Drawable drawable, GC gc, const ShapeKey& key
 // The GC's foreground, and whether it fills with it (not tiled or stippled).
 bool solid_fill_gc(Display* display, GC gc, unsigned long& foreground);
 
-// Test seam
+// For the renderer's testing hook (draw/render_testing.h)
 std::size_t read_back_requests();

@@ -9,6 +9,7 @@
 // Any other drawable is read back, as everything was before the window was tracked; tests
 // compare the two ways through set_shape_composite_from_server.
 #include "draw/render.h"
+#include "draw/render_testing.h"
 
 #include <algorithm>
 #include <array>
@@ -259,6 +260,7 @@ void clear_composited_areas(Display* display, Window window) {
   composited.count = kept;
 }
 
+// Testing hook
 std::size_t shape_cache_size() { return cached_shape_count(); }
 void set_shape_read_back_whole(bool whole) { read_back_whole = whole; }
 void set_shape_composite_from_server(bool on) { from_server = on; }

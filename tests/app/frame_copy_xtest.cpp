@@ -1,5 +1,5 @@
 // Frames blended over the window's client-side copy against frames blended over read-backs
-// (the testing hook of draw/render.h), in every look, render mode and state of the window: the
+// (the testing hook of draw/render_testing.h), in every look, render mode and state of the window: the
 // pixels must be the same, and every pixel the copy claims to know must be what the window
 // shows. Counts of read-backs show that a warm frame asks the server nothing.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "draw/backbuffer.h"
-#include "draw/render.h"
+#include "draw/render_testing.h"
 #include "draw/tracked_window.h"
 #include "shell/options.h"
 #include "shell/theme.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/render.h"
+#include "draw/render_testing.h"
 
 #include "render_support.h"
 #include "support/xwindow.h"

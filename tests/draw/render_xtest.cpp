@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/render.h"
+#include "draw/render_testing.h"
 
 #include "draw/shape.h"
 #include "render_support.h"

@@ -19,7 +19,7 @@
 #include "draw/pixel_io.h"
 #include "draw/raster.h"
 #include "draw/render_known.h"
-#include "draw/shape_plan.h"
+#include "draw/shape_cache.h"
 #include "draw/tracked_window.h"
 #include "shell/display_close.h"
 #include "shell/theme.h"

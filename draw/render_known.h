@@ -4,7 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "draw/shape_plan.h"
+#include "draw/shape_cache.h"
 #include "draw/tracked_window.h"
 
 enum class Drawn { blended, opaque, declined };  // opaque: a read-back failed

@@ -1,29 +1,13 @@
-// Shape plans and the shape cache. The cache is emptied whole when it grows past its bound.
+// Planning a shape image: where its ink lies and which uniform opaque middle may be filled
+// instead of blended. Pure pixel computation, no X.
 #include "draw/shape_plan.h"
 
-#include <unordered_map>
-
-#include "draw/pixel_format.h"
-#include "draw/tracked_window.h"
+#include <algorithm>
 
 namespace {
 
-using ShapeCache = std::unordered_map<ShapeKey, CachedShape, ShapeKeyHash>;
-
-constexpr std::size_t shape_cache_limit = 1024;
 // Below this many uniform pixels, three more round trips cost more than the pixels they spare.
 constexpr long split_min_fill = 16384;
-
-struct ShapeCacheState {
-  ShapeCache entries;
-  std::size_t rasterise_count = 0;
-  ShapeCacheState() { entries.max_load_factor(1.0f); }
-};
-
-ShapeCacheState& shape_cache() {
-  static ShapeCacheState cache;
-  return cache;
-}
 
 // The run of opaque pixels equal to the row's middle one, as [x0, x1); empty when the middle
 // pixel is not opaque.
@@ -56,6 +40,8 @@ PixelRect ink_of(const ShapeImage& image) {
   }
   return ink;
 }
+
+}  // namespace
 
 ShapePlan plan_shape(const ShapeImage& image) {
   ShapePlan plan;
@@ -112,52 +98,3 @@ ShapePlan plan_shape(const ShapeImage& image) {
   }
   return plan;
 }
-
-}  // namespace
-
-const CachedShape& cached_shape(const ShapeKey& key) {
-  ShapeCacheState& cache = shape_cache();
-  auto found = cache.entries.find(key);
-  if (found != cache.entries.end()) return found->second;
-  CachedShape shape;
-  shape.image = rasterise_argb(key);
-  shape.plan = plan_shape(shape.image);
-  ++cache.rasterise_count;
-  if (cache.entries.size() > shape_cache_limit) cache.entries.clear();
-  return cache.entries.emplace(key, std::move(shape)).first->second;
-}
-
-// The frame around a split shape's filled middle, laid out as ShapePlan describes.
-void split_frame(const CachedShape& shape, int dx, int dy, const PixelRect& clip, PixelRect frame[4]) {
-  const ShapePlan& plan = shape.plan;
-  const int w = shape.image.width;
-  const int h = shape.image.height;
-  auto placed = [&](int x0, int y0, int x1, int y1) {
-    return intersect({dx + x0, dy + y0, dx + x1, dy + y1}, clip);
-  };
-  frame[0] = placed(0, 0, plan.x0, plan.y1);
-  frame[1] = placed(plan.x0, plan.top, w, plan.y0);
-  frame[2] = placed(plan.x1, plan.y0, w, h);
-  frame[3] = placed(0, plan.y1, plan.x1, plan.bottom);
-}
-
-// The opaque middle of a split shape, band by band; the GC's foreground is put back.
-void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& shape, int dx, int dy,
-                const PixelRect& clip, unsigned long foreground) {
-  const ShapePlan& plan = shape.plan;
-  const PixelFormat format = screen_pixel_format(display);
-  TrackedWindow* tracked = tracked_window(display, drawable);
-  for (const ColourBand& band : plan.bands) {
-    const PixelRect r = intersect({dx + plan.x0, dy + band.y0, dx + plan.x1, dy + band.y1}, clip);
-    if (r.empty()) continue;
-    XSetForeground(display, gc, from_rgb24(format, band.pixel));
-    XFillRectangle(display, drawable, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                   static_cast<unsigned>(r.y1 - r.y0));
-    if (tracked) note_fill(tracked->copy, r, band.pixel);
-  }
-  XSetForeground(display, gc, foreground);
-}
-
-std::size_t cached_shape_count() { return shape_cache().entries.size(); }
-std::size_t cached_shape_rasterise_count() { return shape_cache().rasterise_count; }
-void empty_shape_cache() { shape_cache().entries.clear(); }

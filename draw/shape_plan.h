@@ -1,9 +1,6 @@
-// What the renderer keeps of each shape: its image and its plan, the uniform opaque middle that
-// is filled rather than blended, cached by everything that decides its pixels.
+// The plan of a shape image: its ink and the uniform opaque middle that the renderer fills
+// rather than blends. Pure pixel computation, no X.
 #pragma once
-#include <X11/Xlib.h>
-
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,27 +20,13 @@ struct ColourBand {
 };
 
 struct ShapePlan {
-  PixelRect ink;            // the pixels that are not wholly transparent
+  PixelRect ink;       // the pixels that are not wholly transparent
   bool split = false;  // false: read back and blend the whole image
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   int top = 0, bottom = 0;
   std::vector<ColourBand> bands;
 };
 
-struct CachedShape {
-  ShapeImage image;
-  ShapePlan plan;
-};
-
-// The cached image and plan of `key`, rasterised on a miss.
-const CachedShape& cached_shape(const ShapeKey& key);
-// The frame around a split shape's filled middle at (dx, dy), clipped: left, top, right, bottom.
-void split_frame(const CachedShape& shape, int dx, int dy, const PixelRect& clip, PixelRect frame[4]);
-// The filled middle, band by band; the GC's foreground is put back to `foreground`.
-void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& shape, int dx, int dy,
-                const PixelRect& clip, unsigned long foreground);
-
-// Test seams
-std::size_t cached_shape_count();
-std::size_t cached_shape_rasterise_count();
-void empty_shape_cache();
+// The plan of an image: its ink always; a split only when the middle is large enough to be
+// worth filling (smaller middles cost more round trips than the pixels they spare).
+ShapePlan plan_shape(const ShapeImage& image);

@@ -73,7 +73,7 @@ void draw_candle_series(const Graph& graph, const Series& series, const ValueSca
     const int x = graph.sample_x(i);
     XSetForeground(display, gc, colour_pixel(graph.base, c.close >= c.open ? series.up_rgb : series.down_rgb));
     paint_line(display, drawable, gc, x, scale.y(c.high), x, scale.y(c.low));
-    if (series.kind == 1) {
+    if (series.kind == series_ohlc_bars) {
       const int open_y = scale.y(c.open);
       const int close_y = scale.y(c.close);
       paint_line(display, drawable, gc, clamp_coord(x - tick), open_y, x, open_y);
@@ -338,7 +338,7 @@ void Graph::draw() {
   for (std::size_t k = 0; k < series_list.size(); ++k) {
     const Series& s = series_list[k];
     const int mark_y = clamp_coord(frame.plot.bottom - (lost_mark + 1.0) * (static_cast<double>(k) + 1.0));
-    if (s.kind == 0)
+    if (s.kind == series_line)
       draw_line_series(*this, s, frame.scale, frame.first, frame.end, mark_y);
     else
       draw_candle_series(*this, s, frame.scale, frame.first, frame.end);

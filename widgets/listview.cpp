@@ -156,95 +156,153 @@ std::string shorten_cell(const Style& style, const std::string& cell, int room) 
   return candidate;
 }
 
-void ListView::draw() const {
-  if (!base.visible || !base.display) return;
+namespace {
+
+// What every view style draws its rows with.
+struct ListInk {
+  Style style;
+  unsigned long text = 0;
+  unsigned long selection = 0;
+  unsigned long grid = 0;
+  int ascent = 0;
+  int descent = 0;
+};
+
+// The background and the outline in the style's line width.
+void draw_list_frame(const Widget& base, const Style& style, unsigned long background) {
   Display* display = base.display;
-  const Drawable drawable = base.drawable;
-  GC gc = base.gc;
-  const Style style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
-  const unsigned long background = colour_pixel(base, background_rgb);
-  const unsigned long selection = colour_pixel(base, selection_rgb);
-  const unsigned long grid = colour_pixel(base, grid_rgb);
   const int width = base.x1 - base.x0;
   const int height = base.y1 - base.y0;
+  XSetForeground(display, base.gc, background);
+  paint_fill(display, base.drawable, base.gc, base.x0, base.y0, std::max(0, width), std::max(0, height));
+  XSetForeground(display, base.gc, style.line_pixel);
+  set_line_width(display, base.gc, style.line_width);
+  paint_rectangle(display, base.drawable, base.gc, base.x0, base.y0, std::max(0, width - 1),
+                  std::max(0, height - 1));
+}
 
-  XSetForeground(display, gc, background);
-  paint_fill(display, drawable, gc, base.x0, base.y0, std::max(0, width), std::max(0, height));
-  XSetForeground(display, gc, style.line_pixel);
-  set_line_width(display, gc, style.line_width);
-  paint_rectangle(display, drawable, gc, base.x0, base.y0, std::max(0, width - 1), std::max(0, height - 1));
-
-  const unsigned long text = base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb);
-  const int ascent = ascent_of(style);
-  const int descent = descent_of(style);
-  const long long row_count = static_cast<long long>(rows.size());
-
-  if (view_style == 3) {
-    // header
-    long long x = base.x0 + 2;
-    for (const Column& column : columns) {
-      const int left = clamp_int(x);
-      draw_box(display, drawable, gc, style, left, base.y0 + 1, clamp_int(x + column.width),
-               base.y0 + header_height);
-      draw_cell_text(base, style, text, left + 5, base.y0 + (header_height + ascent - descent - 1) / 2 + 1,
-                     column.title);
-      x += column.width;
-    }
-    // rows
-    const int v = visible_rows();
-    for (int i = 0; v > 0 && top_row >= 0 && i < v; ++i) {
-      const long long r = static_cast<long long>(top_row) + i;
-      if (r >= row_count) break;
-      const int y = clamp_int(static_cast<long long>(base.y0) + header_height + 2 +
-                              static_cast<long long>(i) * row_height);
-      if (r == selected) fill_selection(base, selection, base.x0 + 2, y, width - 4, row_height);
-      XSetForeground(display, gc, grid);
-      paint_line(display, drawable, gc, base.x0 + 2, y + row_height, base.x1 - 2, y + row_height);
-      const std::vector<std::string>& cells = rows[r];
-      const std::size_t shown = std::min(cells.size(), columns.size());
-      long long cell_x = base.x0 + 2;
-      for (std::size_t j = 0; j < shown; ++j) {
-        const int room = columns[j].width - 8;
-        const int baseline = y + (row_height + ascent - descent) / 2;
-        const int left = clamp_int(cell_x + 5);
-        cell_x += columns[j].width;
-        if (!style.font || room <= 7 || cells[j].empty()) continue;
-        if (measure(style, cells[j]) <= room)
-          draw_cell_text(base, style, text, left, baseline, cells[j]);
-        else
-          draw_cell_text(base, style, text, left, baseline, shorten_cell(style, cells[j], room));
-      }
-    }
-  } else if (view_style == 1 || view_style == 2) {
-    const RowLook& look = view_style == 1 ? small_rows : large_rows;
-    const int v = visible_rows();
-    for (int i = 0; top_row >= 0 && i < v; ++i) {
-      const long long r = static_cast<long long>(top_row) + i;
-      if (r >= row_count) break;
-      const int y = base.y0 + 2 + i * look.height;
-      if (r == selected) fill_selection(base, selection, base.x0 + 2, y, width - 4, look.height);
-      const int box_x = base.x0 + 6;
-      const int box_y = y + look.box_offset;
-      draw_box(display, drawable, gc, style, box_x, box_y, box_x + look.box, box_y + look.box);
-      if (!rows[r].empty())
-        draw_cell_text(base, style, text, base.x0 + look.text_x, y + (ascent + look.height - descent) / 2,
-                       rows[r][0]);
-    }
-  } else if (view_style == 0) {
-    const int per_row = cells_per_row();
-    for (long long i = 0; i < row_count; ++i) {
-      const int x = clamp_int(base.x0 + (i % per_row) * grid_cell_width + 4);
-      const long long top = base.y0 + (i / per_row) * grid_cell_height + 4;
-      if (top + grid_cell_height > base.y1) break;
-      const int y = static_cast<int>(top);
-      if (i == selected) fill_selection(base, selection, x, y, 74, 62);
-      draw_box(display, drawable, gc, style, x + 20, y + 3, x + 54, y + 37);
-      if (rows[i].empty() || !style.font) continue;
-      const std::string caption = shorten_cell(style, rows[i][0], 68);
-      const int caption_width = measure(style, caption);
-      draw_cell_text(base, style, text, x + floor_half(74 - caption_width),
-                     y + 40 + floor_half(22 + ascent - descent), caption);
-    }
+void draw_report_header(const ListView& view, const ListInk& ink) {
+  const Widget& base = view.base;
+  long long x = base.x0 + 2;
+  for (const Column& column : view.columns) {
+    const int left = clamp_int(x);
+    draw_box(base.display, base.drawable, base.gc, ink.style, left, base.y0 + 1, clamp_int(x + column.width),
+             base.y0 + view.header_height);
+    draw_cell_text(base, ink.style, ink.text, left + 5,
+                   base.y0 + (view.header_height + ink.ascent - ink.descent - 1) / 2 + 1, column.title);
+    x += column.width;
   }
-  XFlush(display);
+}
+
+// One report row's cells, each shortened to its column.
+void draw_report_cells(const ListView& view, const ListInk& ink, const std::vector<std::string>& cells, int y) {
+  const Style& style = ink.style;
+  const std::size_t shown = std::min(cells.size(), view.columns.size());
+  long long cell_x = view.base.x0 + 2;
+  for (std::size_t j = 0; j < shown; ++j) {
+    const int room = view.columns[j].width - 8;
+    const int baseline = y + (view.row_height + ink.ascent - ink.descent) / 2;
+    const int left = clamp_int(cell_x + 5);
+    cell_x += view.columns[j].width;
+    if (!style.font || room <= 7 || cells[j].empty()) continue;
+    if (measure(style, cells[j]) <= room)
+      draw_cell_text(view.base, style, ink.text, left, baseline, cells[j]);
+    else
+      draw_cell_text(view.base, style, ink.text, left, baseline, shorten_cell(style, cells[j], room));
+  }
+}
+
+// Titled columns, then the visible rows with a grid line under each.
+void draw_report(const ListView& view, const ListInk& ink) {
+  const Widget& base = view.base;
+  draw_report_header(view, ink);
+  const long long row_count = static_cast<long long>(view.rows.size());
+  const int v = view.visible_rows();
+  for (int i = 0; v > 0 && view.top_row >= 0 && i < v; ++i) {
+    const long long r = static_cast<long long>(view.top_row) + i;
+    if (r >= row_count) break;
+    const int y = clamp_int(static_cast<long long>(base.y0) + view.header_height + 2 +
+                            static_cast<long long>(i) * view.row_height);
+    if (r == view.selected)
+      fill_selection(base, ink.selection, base.x0 + 2, y, base.x1 - base.x0 - 4, view.row_height);
+    XSetForeground(base.display, base.gc, ink.grid);
+    paint_line(base.display, base.drawable, base.gc, base.x0 + 2, y + view.row_height, base.x1 - 2,
+               y + view.row_height);
+    draw_report_cells(view, ink, view.rows[r], y);
+  }
+}
+
+// Small or large rows: an icon box and the first cell.
+void draw_rows(const ListView& view, const ListInk& ink, const RowLook& look) {
+  const Widget& base = view.base;
+  const long long row_count = static_cast<long long>(view.rows.size());
+  const int v = view.visible_rows();
+  for (int i = 0; view.top_row >= 0 && i < v; ++i) {
+    const long long r = static_cast<long long>(view.top_row) + i;
+    if (r >= row_count) break;
+    const int y = base.y0 + 2 + i * look.height;
+    if (r == view.selected)
+      fill_selection(base, ink.selection, base.x0 + 2, y, base.x1 - base.x0 - 4, look.height);
+    const int box_x = base.x0 + 6;
+    const int box_y = y + look.box_offset;
+    draw_box(base.display, base.drawable, base.gc, ink.style, box_x, box_y, box_x + look.box,
+             box_y + look.box);
+    if (!view.rows[r].empty())
+      draw_cell_text(base, ink.style, ink.text, base.x0 + look.text_x,
+                     y + (ink.ascent + look.height - ink.descent) / 2, view.rows[r][0]);
+  }
+}
+
+// Cells of an icon box over a centred caption, row by row while they fit.
+void draw_icon_grid(const ListView& view, const ListInk& ink) {
+  const Widget& base = view.base;
+  const Style& style = ink.style;
+  const long long row_count = static_cast<long long>(view.rows.size());
+  const int per_row = view.cells_per_row();
+  for (long long i = 0; i < row_count; ++i) {
+    const int x = clamp_int(base.x0 + (i % per_row) * grid_cell_width + 4);
+    const long long top = base.y0 + (i / per_row) * grid_cell_height + 4;
+    if (top + grid_cell_height > base.y1) break;
+    const int y = static_cast<int>(top);
+    if (i == view.selected) fill_selection(base, ink.selection, x, y, 74, 62);
+    draw_box(base.display, base.drawable, base.gc, style, x + 20, y + 3, x + 54, y + 37);
+    if (view.rows[i].empty() || !style.font) continue;
+    const std::string caption = shorten_cell(style, view.rows[i][0], 68);
+    const int caption_width = measure(style, caption);
+    draw_cell_text(base, style, ink.text, x + floor_half(74 - caption_width),
+                   y + 40 + floor_half(22 + ink.ascent - ink.descent), caption);
+  }
+}
+
+}  // namespace
+
+void ListView::draw() const {
+  if (!base.visible || !base.display) return;
+  ListInk ink;
+  ink.style = widget_style(base);
+  const unsigned long background = colour_pixel(base, background_rgb);
+  ink.selection = colour_pixel(base, selection_rgb);
+  ink.grid = colour_pixel(base, grid_rgb);
+  draw_list_frame(base, ink.style, background);
+
+  ink.text = base.enabled ? ink.style.text_pixel : colour_pixel(base, disabled_text_rgb);
+  ink.ascent = ascent_of(ink.style);
+  ink.descent = descent_of(ink.style);
+  switch (view_style) {
+    case list_report:
+      draw_report(*this, ink);
+      break;
+    case list_small_rows:
+      draw_rows(*this, ink, small_rows);
+      break;
+    case list_large_rows:
+      draw_rows(*this, ink, large_rows);
+      break;
+    case list_icon_grid:
+      draw_icon_grid(*this, ink);
+      break;
+    default:
+      break;
+  }
+  XFlush(base.display);
 }

@@ -255,28 +255,63 @@ bool TextEntry::handle_release(int /*x*/, int /*y*/, int button) {
   return true;
 }
 
+namespace {
+
+// The box in the base (or disabled) colour; the outline in the focus colour, twice as wide, when
+// focused.
+void draw_entry_box(const TextEntry& entry, const Style& style) {
+  const Widget& base = entry.base;
+  Style box = style;
+  const Rgb& fill = base.enabled ? entry.base_rgb : entry.disabled_base_rgb;
+  box.fill_pixel = colour_pixel(base, fill);
+  box.fill_rgb = fill;
+  box.has_rgb = true;
+  fill_rounded(base.display, base.drawable, base.gc, box, base.x0, base.y0, base.x1, base.y1);
+  if (base.focused == 1) {
+    Style outline = style;
+    outline.line_pixel = colour_pixel(base, entry.focus_rgb);
+    outline.line_rgb = entry.focus_rgb;
+    outline.has_rgb = true;
+    outline.line_width = 2;
+    stroke_rounded(base.display, base.drawable, base.gc, outline, base.x0, base.y0, base.x1, base.y1);
+  } else {
+    stroke_rounded(base.display, base.drawable, base.gc, style, base.x0, base.y0, base.x1, base.y1);
+  }
+}
+
+// The text one character at a time, a partly visible character whole; `shift` is the window x
+// of byte 0, `widths` the prefix widths. The placeholder at `origin` while the text is empty.
+void draw_entry_text(const TextEntry& entry, const Style& style, const std::vector<int>& widths,
+                     long long shift, int origin) {
+  const Widget& base = entry.base;
+  Display* display = base.display;
+  const int baseline = base.y0 + ((base.y1 - base.y0) + style.font->ascent - style.font->descent) / 2;
+  if (base.text.empty()) {
+    if (!entry.placeholder.empty())
+      paint_text(display, base.drawable, base.gc, style.font, colour_pixel(base, entry.placeholder_rgb), origin,
+                 baseline, entry.placeholder);
+    return;
+  }
+  set_text_gc(display, base.gc, style.font,
+              base.enabled ? style.text_pixel : colour_pixel(base, entry.disabled_text_rgb));
+  const bool masked = entry.password == 1 && entry.reveal == 0;
+  const int length = text_length(entry);
+  for (int i = 0; i < length; ++i) {
+    const long long left = shift + widths[static_cast<std::size_t>(clamp_to_text(entry, i))];
+    const long long right = shift + widths[static_cast<std::size_t>(clamp_to_text(entry, i + 1))];
+    if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
+    const char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
+    paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
+  }
+}
+
+}  // namespace
+
 void TextEntry::draw() const {
   if (!base.visible) return;
   Display* display = base.display;
   Style style = widget_style(base);
-
-  // box and outline
-  Style box = style;
-  const Rgb& fill = base.enabled ? base_rgb : disabled_base_rgb;
-  box.fill_pixel = colour_pixel(base, fill);
-  box.fill_rgb = fill;
-  box.has_rgb = true;
-  fill_rounded(display, base.drawable, base.gc, box, base.x0, base.y0, base.x1, base.y1);
-  if (base.focused == 1) {
-    Style outline = style;
-    outline.line_pixel = colour_pixel(base, focus_rgb);
-    outline.line_rgb = focus_rgb;
-    outline.has_rgb = true;
-    outline.line_width = 2;
-    stroke_rounded(display, base.drawable, base.gc, outline, base.x0, base.y0, base.x1, base.y1);
-  } else {
-    stroke_rounded(display, base.drawable, base.gc, style, base.x0, base.y0, base.x1, base.y1);
-  }
+  draw_entry_box(*this, style);
 
   const std::vector<int>& widths = prefix_table(*this, style);
   auto at = [&](int i) { return widths[static_cast<std::size_t>(clamp_to_text(*this, i))]; };
@@ -293,26 +328,7 @@ void TextEntry::draw() const {
                height);
   }
 
-  // text, one character at a time; a partly visible character is drawn whole
-  if (style.font) {
-    int baseline = base.y0 + ((base.y1 - base.y0) + style.font->ascent - style.font->descent) / 2;
-    if (!base.text.empty()) {
-      set_text_gc(display, base.gc, style.font,
-                  base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb));
-      bool masked = password == 1 && reveal == 0;
-      int length = text_length(*this);
-      for (int i = 0; i < length; ++i) {
-        long long left = shift + at(i);
-        long long right = shift + at(i + 1);
-        if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
-        char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
-        paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
-      }
-    } else if (!placeholder.empty()) {
-      paint_text(display, base.drawable, base.gc, style.font, colour_pixel(base, placeholder_rgb), o, baseline,
-                 placeholder);
-    }
-  }
+  if (style.font) draw_entry_text(*this, style, widths, shift, o);
 
   // caret
   if (base.focused == 1 && base.enabled == 1) {

@@ -136,6 +136,83 @@ bool read_into_copy(Display* display, Drawable drawable, TrackedWindow& t, const
   return true;
 }
 
+// One placement's blended parts in `space` (b.total words, part after part), with the copy's
+// kept rectangle of each part and where the copy did not know what lay below.
+struct KnownBlend {
+  BlendParts b;
+  const KeptRect* kept[4] = {};
+  Unknown unknown[4];
+  bool lost = false, marked = false;
+  std::uint32_t* space = nullptr;
+};
+
+KnownBlend blend_known(TrackedWindow& t, const ShapeImage& image, int dx, int dy, const BlendParts& parts) {
+  KnownBlend k;
+  k.b = parts;
+  // the table of kept rectangles full: start again, so that all four parts stay kept
+  if (t.copy.kept.size() + 4 > kept_limit) reset_copy(t.copy, t.width, t.height);
+  k.space = composite_space(k.b.total);
+  std::uint32_t* out = k.space;
+  for (int i = 0; i < k.b.count; ++i) {
+    k.kept[i] = &keep_rect(t.copy, k.b.parts[i]);
+    k.unknown[i] = blend_over_copy(image, dx, dy, *k.kept[i], out);
+    k.lost = k.lost || !k.unknown[i].lost.empty();
+    k.marked = k.marked || !k.unknown[i].marked.empty();
+    out += area_of(k.b.parts[i]);
+  }
+  return k;
+}
+
+// The result of the last time the same marks lay below, copied into the space; null when there
+// is none. `below` is the hash of what lies below now.
+BlendMemo* recall_memo(const KnownBlend& k, const ShapeImage& image, const ShapeKey& key, int dx, int dy,
+                       const Rect& clip, std::uint64_t& below) {
+  for (int i = 0; i < k.b.count; ++i) below = below_hash(*k.kept[i], image, dx, dy, below);
+  BlendMemo* memo = find_memo(key, dx, dy, clip);
+  if (!memo || memo->below != below || memo->pixels.size() != k.b.total) return nullptr;
+  std::copy(memo->pixels.begin(), memo->pixels.end(), k.space);
+  return memo;
+}
+
+// Reads back what the copy does not know and blends those parts again; false when a read failed.
+bool read_unknown(Display* display, Drawable drawable, TrackedWindow& t, const ShapeImage& image, int dx,
+                  int dy, const KnownBlend& k) {
+  std::uint32_t* out = k.space;
+  for (int i = 0; i < k.b.count; ++i) {
+    const PixelRect ask = bounding(k.unknown[i].lost, k.unknown[i].marked);
+    if (!ask.empty()) {
+      if (!read_into_copy(display, drawable, t, ask)) return false;
+      blend_over_copy(image, dx, dy, *k.kept[i], out);
+    }
+    out += area_of(k.b.parts[i]);
+  }
+  return true;
+}
+
+// Uploads the blended parts and notes them in the copy; false when an upload failed.
+bool upload_parts(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const KnownBlend& k) {
+  const std::uint32_t* out = k.space;
+  for (int i = 0; i < k.b.count; ++i) {
+    const Rect& r = k.b.parts[i];
+    if (!put_rect(display, drawable, gc, out, r)) return false;
+    note_pixels(t.copy, r, out);
+    out += area_of(r);
+  }
+  return true;
+}
+
+// Keeps the blended parts for this placement and what lay below, in its old slot or the next.
+void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, const Rect& clip,
+                   std::uint64_t below) {
+  BlendMemo* slot = find_memo(key, dx, dy, clip);
+  if (!slot) {
+    slot = &memos.entries[memos.next];
+    memos.next = (memos.next + 1) % memos.entries.size();
+  }
+  *slot = BlendMemo{key, dx, dy, clip, below, true, std::move(slot->pixels)};
+  slot->pixels.assign(k.space, k.space + k.b.total);
+}
+
 }  // namespace
 
 // The tracked window's way: what lies below comes from the copy; the server is asked only for
@@ -143,67 +220,21 @@ bool read_into_copy(Display* display, Drawable drawable, TrackedWindow& t, const
 Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
                  const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
                  unsigned long foreground) {
-  const BlendParts b = blend_parts(shape, dx, dy, clip, ink, split);
   const ShapeImage& image = shape.image;
-  // the table of kept rectangles full: start again, so that all four parts stay kept
-  if (t.copy.kept.size() + 4 > kept_limit) reset_copy(t.copy, t.width, t.height);
-  const KeptRect* kept[4] = {};
-  Unknown unknown[4];
-  bool lost = false, marked = false;
-  std::uint32_t* space = composite_space(b.total);
-  std::uint32_t* out = space;
-  for (int i = 0; i < b.count; ++i) {
-    kept[i] = &keep_rect(t.copy, b.parts[i]);
-    unknown[i] = blend_over_copy(image, dx, dy, *kept[i], out);
-    lost = lost || !unknown[i].lost.empty();
-    marked = marked || !unknown[i].marked.empty();
-    out += area_of(b.parts[i]);
-  }
-
+  const KnownBlend k = blend_known(t, image, dx, dy, blend_parts(shape, dx, dy, clip, ink, split));
   // marks below: the result of the last time the same marks lay there, if it was this
-  BlendMemo* memo = nullptr;
+  const bool memorable = k.marked && !k.lost;
   std::uint64_t below = 1469598103934665603ull;
-  if (marked && !lost) {
-    for (int i = 0; i < b.count; ++i) below = below_hash(*kept[i], image, dx, dy, below);
-    memo = find_memo(key, dx, dy, clip);
-    if (memo && memo->below == below && memo->pixels.size() == b.total)
-      std::copy(memo->pixels.begin(), memo->pixels.end(), space);
-    else
-      memo = nullptr;
-  }
+  const BlendMemo* memo = memorable ? recall_memo(k, image, key, dx, dy, clip, below) : nullptr;
   // otherwise what the copy does not know is read back, and those parts blended again
-  out = space;
-  for (int i = 0; i < b.count && !memo; ++i) {
-    const PixelRect ask = bounding(unknown[i].lost, unknown[i].marked);
-    if (!ask.empty()) {
-      if (!read_into_copy(display, drawable, t, ask)) {
-        forget_rect(t.copy, clip);
-        return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
-      }
-      blend_over_copy(image, dx, dy, *kept[i], out);
-    }
-    out += area_of(b.parts[i]);
+  if (!memo && !read_unknown(display, drawable, t, image, dx, dy, k)) {
+    forget_rect(t.copy, clip);
+    return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
   }
-
-  out = space;
-  for (int i = 0; i < b.count; ++i) {
-    const Rect& r = b.parts[i];
-    if (!put_rect(display, drawable, gc, out, r)) return Drawn::declined;
-    note_pixels(t.copy, r, out);
-    out += area_of(r);
-  }
+  if (!upload_parts(display, drawable, gc, t, k)) return Drawn::declined;
   if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
-  if (marked && !lost && !memo) {
-    BlendMemo* slot = find_memo(key, dx, dy, clip);
-    if (!slot) {
-      slot = &memos.entries[memos.next];
-      memos.next = (memos.next + 1) % memos.entries.size();
-    }
-    *slot = BlendMemo{key, dx, dy, clip, below, true, std::move(slot->pixels)};
-    slot->pixels.assign(space, space + b.total);
-  }
+  if (memorable && !memo) remember_memo(k, key, dx, dy, clip, below);
   return Drawn::blended;
 }
-
 
 void clear_blend_memos() { memos = BlendMemos{}; }

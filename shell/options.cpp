@@ -195,6 +195,53 @@ bool take_option_value(const std::string& argument, int& index, int argc, char**
   return true;
 }
 
+// --theme=NAME or --theme NAME; with no name after it, the theme list is printed instead.
+static int take_theme(const std::string& argument, int& index, int argc, char** argv, AppOptions& options) {
+  std::string name;
+  if (argument.size() > std::strlen("--theme")) {
+    name = argument.substr(std::strlen("--theme="));
+  } else if (index + 1 >= argc || starts_with(argv[index + 1], "--")) {
+    print_theme_list(stdout);
+    return parse_done;
+  } else {
+    name = argv[++index];
+  }
+  return choose_theme(name, options);
+}
+
+// Every option but --help, --version, --theme and --logic, and every plain argument: the error
+// it makes, empty for none.
+static std::string take_argument(const std::string& argument, int& index, int argc, char** argv,
+                                 bool logging_supported, const std::vector<std::string>& app_options,
+                                 AppOptions& options) {
+  std::string error;
+  if (is_option(argument, "--geometry")) {
+    error = take_geometry(argument, index, argc, argv, options);
+  } else if (argument == "--fullscreen") {
+    options.fullscreen = true;
+  } else if (is_option(argument, "--screenshot")) {
+    error = take_file(argument, index, argc, argv, "--screenshot", options.screenshot_path);
+  } else if (argument == "--verbose") {
+    options.verbosity = 1;
+  } else if (argument == "--quiet") {
+    options.verbosity = -1;
+  } else if (is_option(argument, "--logging")) {
+    error = take_logging(argument, index, argc, argv, logging_supported, options);
+  } else if (is_option(argument, "--interval")) {
+    error = take_interval(argument, index, argc, argv, logging_supported, options);
+  } else if (argument == "--prerender") {
+    options.prerender = true;
+  } else if (is_option(argument, "--render-mode")) {
+    error = take_render_mode(argument, index, argc, argv, options);
+  } else if (starts_with(argument, "--")) {
+    if (!is_app_option(argument, app_options)) error = "unknown option " + argument;
+    else options.app_args.push_back(argument);
+  } else {
+    options.app_args.push_back(argument);
+  }
+  return error;
+}
+
 int report_option_error(const std::string& message, const std::string& usage) {
   std::fprintf(stderr, "error: %s\n%s", message.c_str(), usage.c_str());
   return parse_usage_error;
@@ -221,48 +268,13 @@ int parse_common_options(int argc, char** argv, const std::string& app_name,
       return parse_done;
     }
     if (is_option(argument, "--theme")) {
-      std::string name;
-      if (argument.size() > std::strlen("--theme")) {
-        name = argument.substr(std::strlen("--theme="));
-      } else if (index + 1 >= argc || starts_with(argv[index + 1], "--")) {
-        print_theme_list(stdout);
-        return parse_done;
-      } else {
-        name = argv[++index];
-      }
-      const int outcome = choose_theme(name, options);
+      const int outcome = take_theme(argument, index, argc, argv, options);
       if (outcome != parse_continue) return outcome;
       continue;
     }
-
-    std::string error;
-    if (is_option(argument, "--geometry")) {
-      error = take_geometry(argument, index, argc, argv, options);
-    } else if (argument == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (is_option(argument, "--screenshot")) {
-      error = take_file(argument, index, argc, argv, "--screenshot", options.screenshot_path);
-    } else if (argument == "--verbose") {
-      options.verbosity = 1;
-    } else if (argument == "--quiet") {
-      options.verbosity = -1;
-    } else if (is_option(argument, "--logging")) {
-      error = take_logging(argument, index, argc, argv, logging_supported, options);
-    } else if (is_option(argument, "--interval")) {
-      error = take_interval(argument, index, argc, argv, logging_supported, options);
-    } else if (argument == "--prerender") {
-      options.prerender = true;
-    } else if (is_option(argument, "--render-mode")) {
-      error = take_render_mode(argument, index, argc, argv, options);
-    } else if (starts_with(argument, "--")) {
-      if (!is_app_option(argument, app_options)) error = "unknown option " + argument;
-      else options.app_args.push_back(argument);
-    } else {
-      options.app_args.push_back(argument);
-    }
-    if (!error.empty()) {
-      return report_option_error(error, build_usage(app_name, app_help, log_fields));
-    }
+    const std::string error =
+        take_argument(argument, index, argc, argv, logging_supported, app_options, options);
+    if (!error.empty()) return report_option_error(error, build_usage(app_name, app_help, log_fields));
   }
   return settle_options(options);
 }

@@ -6,7 +6,6 @@
 #include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "shell/csv_log.h"
 #include "shell/options.h"

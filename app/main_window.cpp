@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/actions.h"
-#include "app/session.h"
+#include "app/startup.h"
 #include "draw/backbuffer.h"
 #include "draw/render.h"
 #include "shell/theme.h"

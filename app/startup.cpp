@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "draw/style.h"
 #include "shell/csv_log.h"
 #include "shell/theme.h"
 #include "shell/worker.h"
 
 namespace {
+
+Session the_session;
 
 const char* const app_name = "hopmon";
 const std::vector<std::string> log_columns = {"rx_bytes", "tx_bytes"};
@@ -62,6 +63,8 @@ int start_background_services(Session& s) {
 }
 
 }  // namespace
+
+Session& session() { return the_session; }
 
 int open_main_window() {
   Session& s = session();

@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 #include "app/actions.h"
-#include "app/dispatch.h"
+#include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "draw/backbuffer.h"
 #include "shell/theme.h"

@@ -9,11 +9,10 @@
 #include <cstdlib>
 
 #include "app/actions.h"
-#include "app/dispatch.h"
+#include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/monitor.h"
 #include "app/monitor_state.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "app/stats.h"
 #include "shell/theme.h"

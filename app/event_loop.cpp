@@ -8,8 +8,8 @@
 #include <array>
 
 #include "app/main_window.h"
-#include "app/monitor.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "shell/worker.h"
 

@@ -3,10 +3,10 @@
 #include <X11/Xlib.h>
 #include <csignal>
 
-#include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "shell/csv_log.h"
 #include "shell/options.h"
 #include "shell/worker.h"
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
   if (int status = open_main_window()) return status;
   build_main_window();
+  wire_buttons();
   start_watch();
   run_event_loop();
   // the log's last record goes out before the status is chosen: it may be the write that fails

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
@@ -60,6 +60,7 @@ void open_bench_window(const std::string& theme) {
   reset_back_buffer();
   if (open_main_window() != 0) std::abort();
   build_main_window();
+  wire_buttons();
   Session& s = session();
   wait_viewable(s.display, s.window);
   show_example_data_quietly();

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/bench_window.h"

@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/monitor.h"
-#include "app/monitor_state.h"
 #include "app/startup.h"
 #include "app/stats.h"
+#include "app/watch.h"
 #include "shell/theme.h"
 #include "support/process.h"
 #include "support/xvfb.h"
@@ -32,6 +30,7 @@ void open_window(const char* theme) {
   }
   ASSERT_EQ(open_main_window(), 0);
   build_main_window();
+  wire_buttons();
   Session& s = session();
   ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
     XWindowAttributes a;

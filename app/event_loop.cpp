@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/tracked_window.h"
 #include "shell/worker.h"
 
 namespace {
@@ -88,6 +89,8 @@ bool dispatch_motion(MainWindow& w, const XMotionEvent& e) {
 
 // Handles one event; false when it was the close request.
 bool handle_event(Session& s, XEvent& event) {
+  // the window's size, map state and lost pixels, so that frames need not ask
+  note_window_event(event);
   switch (event.type) {
     case KeyPress:
     case ButtonPress:

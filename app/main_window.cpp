@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "draw/backbuffer.h"
+#include "draw/paint.h"
 #include "draw/render.h"
 #include "shell/theme.h"
 
@@ -89,9 +90,9 @@ void redraw_frame() {
   // a screenshot taken by the worker thread lands between frames, never inside one
   XLockDisplay(s.display);
   clear_composited_areas(s.display, s.window);
-  XClearArea(s.display, s.window, 20, 40, 920, 26, False);
-  XClearArea(s.display, s.window, 20, 600, 920, 28, False);
-  XClearArea(s.display, s.window, 70, 545, 300, 34, False);
+  paint_clear(s.display, s.window, 20, 40, 920, 26);
+  paint_clear(s.display, s.window, 20, 600, 920, 28);
+  paint_clear(s.display, s.window, 70, 545, 300, 34);
   for_each_widget(w, [](auto& widget) { widget.draw(); });
   XFlush(s.display);
   snapshot_frame(s.display, s.window);

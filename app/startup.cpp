@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/style.h"
+#include "draw/tracked_window.h"
 #include "shell/csv_log.h"
 #include "shell/theme.h"
 #include "shell/worker.h"
@@ -89,6 +90,7 @@ int open_main_window() {
   s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), x, y,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
                                  BlackPixel(s.display, s.screen), background);
+  track_window(s.display, s.window, width, height, background);
 
   if (int status = start_background_services(s)) return status;
 

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/tracked_window.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
 
@@ -25,7 +26,10 @@ void wait_viewable(Display* display, Window window) {
 
 void drain_events(Display* display) {
   XEvent event;
-  while (XPending(display)) XNextEvent(display, &event);
+  while (XPending(display)) {
+    XNextEvent(display, &event);
+    note_window_event(event);
+  }
 }
 
 void motion_frame(int x, int y) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "draw/tracked_window.h"
 #include "shell/display_close.h"
 #include "shell/options.h"
 
@@ -29,6 +30,24 @@ void adopt_display(Display* display) {
 
 GC copy_gc(Display* display) { return DefaultGC(display, DefaultScreen(display)); }
 
+// What the snapshot needs of the window: known for the tracked window, asked for any other.
+struct WindowShape {
+  int width = 0, height = 0, depth = 0;
+  bool viewable = false;
+};
+
+bool window_shape(Display* display, Window window, WindowShape& shape) {
+  const TrackedWindow* t = tracked_window(display, window);
+  if (t && t->map != MapState::unknown) {
+    shape = {t->width, t->height, t->depth, t->map == MapState::viewable};
+    return true;
+  }
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  shape = {attributes.width, attributes.height, attributes.depth, attributes.map_state == IsViewable};
+  return true;
+}
+
 void copy_window_to_pixmap(Display* display, Window window) {
   XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
   back.valid = true;
@@ -39,8 +58,8 @@ void copy_window_to_pixmap(Display* display, Window window) {
 void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
   if (render_mode() == RenderMode::immediate || !back.exposed) return;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+  WindowShape attributes;
+  if (!window_shape(display, window, attributes) || !attributes.viewable) return;
   if (window != back.window) {
     back.valid = false;
     back.window = window;

@@ -1,6 +1,7 @@
 // Core X fonts and text: a font cache, a width cache (every redraw measures every visible
 // string, often several times while fitting), shortening with "..." and caption placement.
 #include "draw/font.h"
+#include "draw/paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style&
   if (x1 - inset - tw >= x0 + inset) x = std::min(x, x1 - inset - tw);
   const int sum = h + style.font->ascent - style.font->descent;
   const int y = y0 + (sum >= 0 ? sum / 2 : -((-sum + 1) / 2));
-  XDrawString(display, drawable, gc, x, y, fitted.data(), static_cast<int>(fitted.size()));
+  paint_string(display, drawable, gc, style.font, x, y, fitted.data(), static_cast<int>(fitted.size()));
 }
 
 std::size_t font_cache_size() { return font_cache.size(); }

@@ -1,4 +1,5 @@
-// Drawing a rasterised shape into an X drawable: cache, clip, read back, composite, upload.
+// Drawing a rasterised shape into an X drawable: cache, clip, composite over what lies below
+// (known for the tracked window, read back for any other drawable), upload.
 #pragma once
 #include <X11/Xlib.h>
 #include <cstddef>
@@ -22,4 +23,8 @@ std::size_t shape_rasterise_count();  // rasterise_argb calls made by render_sha
 void clear_shape_cache();
 // Every shape read back and blended whole, as one rectangle: the reference for the filled middle.
 void set_shape_read_back_whole(bool whole);
+// Testing hook: every shape blended over pixels read back from the server, one request per
+// part, as before the tracked window's copy (the reference for that copy).
+void set_shape_composite_from_server(bool on);
 std::size_t shape_split_count();  // shapes drawn with their middle filled
+std::size_t shape_read_back_count();  // read-back requests made by render_shape

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "draw/paint.h"
 #include "draw/render.h"
 #include "draw/rounding.h"
 #include "shell/theme.h"
@@ -102,15 +103,15 @@ void fill_rounded(Display* display, Drawable drawable, GC gc, const Style& style
   XSetForeground(display, gc, style.fill_pixel);
   if (r > 0 && 2 * r < std::min(w, h)) {
     const int d = 2 * r;
-    XFillRectangle(display, drawable, gc, x0 + r, y0, w - d, h);
-    XFillRectangle(display, drawable, gc, x0, y0 + r, w, h - d);
-    XFillArc(display, drawable, gc, x0, y0, d, d, arc_top_left, quarter_arc);
-    XFillArc(display, drawable, gc, x1 - d, y0, d, d, arc_top_right, quarter_arc);
-    XFillArc(display, drawable, gc, x1 - d, y1 - d, d, d, arc_bottom_right, quarter_arc);
-    XFillArc(display, drawable, gc, x0, y1 - d, d, d, arc_bottom_left, quarter_arc);
+    paint_fill(display, drawable, gc, x0 + r, y0, w - d, h);
+    paint_fill(display, drawable, gc, x0, y0 + r, w, h - d);
+    paint_fill_arc(display, drawable, gc, x0, y0, d, d, arc_top_left, quarter_arc);
+    paint_fill_arc(display, drawable, gc, x1 - d, y0, d, d, arc_top_right, quarter_arc);
+    paint_fill_arc(display, drawable, gc, x1 - d, y1 - d, d, d, arc_bottom_right, quarter_arc);
+    paint_fill_arc(display, drawable, gc, x0, y1 - d, d, d, arc_bottom_left, quarter_arc);
     return;
   }
-  XFillRectangle(display, drawable, gc, x0, y0, w, h);
+  paint_fill(display, drawable, gc, x0, y0, w, h);
 }
 
 void stroke_rounded(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0, int x1,
@@ -125,18 +126,18 @@ void stroke_rounded(Display* display, Drawable drawable, GC gc, const Style& sty
   XSetForeground(display, gc, style.line_pixel);
   set_line_width(display, gc, style.line_width);
   if (r <= 0) {
-    XDrawRectangle(display, drawable, gc, x0, y0, x1 - x0, y1 - y0);
+    paint_rectangle(display, drawable, gc, x0, y0, x1 - x0, y1 - y0);
     return;
   }
   const int d = 2 * r;
-  XDrawLine(display, drawable, gc, x0 + r, y0, x1 - r, y0);
-  XDrawLine(display, drawable, gc, x1, y0 + r, x1, y1 - r);
-  XDrawLine(display, drawable, gc, x0, y0 + r, x0, y1 - r);
-  XDrawLine(display, drawable, gc, x0 + r, y1, x1 - r, y1);
-  XDrawArc(display, drawable, gc, x0, y0, d, d, arc_top_left, quarter_arc);
-  XDrawArc(display, drawable, gc, x1 - d, y0, d, d, arc_top_right, quarter_arc);
-  XDrawArc(display, drawable, gc, x1 - d, y1 - d, d, d, arc_bottom_right, quarter_arc);
-  XDrawArc(display, drawable, gc, x0, y1 - d, d, d, arc_bottom_left, quarter_arc);
+  paint_line(display, drawable, gc, x0 + r, y0, x1 - r, y0);
+  paint_line(display, drawable, gc, x1, y0 + r, x1, y1 - r);
+  paint_line(display, drawable, gc, x0, y0 + r, x0, y1 - r);
+  paint_line(display, drawable, gc, x0 + r, y1, x1 - r, y1);
+  paint_arc(display, drawable, gc, x0, y0, d, d, arc_top_left, quarter_arc);
+  paint_arc(display, drawable, gc, x1 - d, y0, d, d, arc_top_right, quarter_arc);
+  paint_arc(display, drawable, gc, x1 - d, y1 - d, d, d, arc_bottom_right, quarter_arc);
+  paint_arc(display, drawable, gc, x0, y1 - d, d, d, arc_bottom_left, quarter_arc);
 }
 
 void draw_box(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0, int x1, int y1) {
@@ -158,7 +159,7 @@ void fill_panel(Display* display, Drawable drawable, GC gc, const Style& style, 
   Rgb base = colour;
   if (rounded) {
     if (!rounded_look().enabled) {
-      XFillRectangle(display, drawable, gc, x0, y0, w, h);
+      paint_fill(display, drawable, gc, x0, y0, w, h);
       return;
     }
     // a plain white panel takes the style's fill in the rounded look
@@ -175,7 +176,7 @@ void fill_panel(Display* display, Drawable drawable, GC gc, const Style& style, 
       return;
     }
   }
-  XFillRectangle(display, drawable, gc, x0, y0, w, h);
+  paint_fill(display, drawable, gc, x0, y0, w, h);
 }
 
 bool take_panel_rasterised() {

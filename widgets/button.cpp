@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "draw/font.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 
 Button::Button(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
@@ -52,8 +53,8 @@ void Button::draw() const {
                      base.text);
   if (base.focused == 1) {
     XSetForeground(base.display, base.gc, style.line_pixel);
-    XDrawRectangle(base.display, base.drawable, base.gc, base.x0 + 3, base.y0 + 3,
-                   static_cast<unsigned>(base.x1 - base.x0 - 6), static_cast<unsigned>(base.y1 - base.y0 - 6));
+    paint_rectangle(base.display, base.drawable, base.gc, base.x0 + 3, base.y0 + 3, base.x1 - base.x0 - 6,
+                    base.y1 - base.y0 - 6);
   }
   XFlush(base.display);
 }

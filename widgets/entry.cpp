@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/font.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 #include "shell/theme.h"
 
@@ -288,8 +289,8 @@ void TextEntry::draw() const {
     int lo = clamp_to_text(*this, std::min(caret, anchor));
     int hi = clamp_to_text(*this, std::max(caret, anchor));
     XSetForeground(display, base.gc, widget_pixel(base, selection_rgb));
-    XFillRectangle(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4,
-                   static_cast<unsigned>(at(hi) - at(lo)), static_cast<unsigned>(height));
+    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
+               height);
   }
 
   // text, one character at a time; a partly visible character is drawn whole
@@ -306,13 +307,11 @@ void TextEntry::draw() const {
         long long right = shift + at(i + 1);
         if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
         char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
-        XDrawString(display, base.drawable, base.gc, static_cast<int>(left), baseline, &glyph, 1);
+        paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
       }
     } else if (!placeholder.empty()) {
-      XSetFont(display, base.gc, style.font->fid);
-      XSetForeground(display, base.gc, widget_pixel(base, placeholder_rgb));
-      XDrawString(display, base.drawable, base.gc, o, baseline, placeholder.data(),
-                  static_cast<int>(placeholder.size()));
+      paint_text(display, base.drawable, base.gc, style.font, widget_pixel(base, placeholder_rgb), o, baseline,
+                 placeholder);
     }
   }
 
@@ -320,7 +319,7 @@ void TextEntry::draw() const {
   if (base.focused == 1 && base.enabled == 1) {
     int x = static_cast<int>(shift + at(caret));
     XSetForeground(display, base.gc, widget_pixel(base, caret_rgb));
-    XDrawLine(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
+    paint_line(display, base.drawable, base.gc, x, base.y0 + 5, x, base.y1 - 5);
   }
   XFlush(display);
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "draw/colour.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 #include "widgets/graph.h"
 
@@ -33,10 +34,8 @@ void set_line_style(Display* display, GC gc, int line_style) {
 
 void draw_label(const Widget& widget, const Style& style, int x, int y, const std::string& text) {
   if (!style.font || text.empty()) return;
-  XSetFont(widget.display, widget.gc, style.font->fid);
-  XSetForeground(widget.display, widget.gc, style.text_pixel);
-  XDrawString(widget.display, widget.drawable, widget.gc, clamp_coord(x), clamp_coord(y), text.data(),
-              static_cast<int>(text.size()));
+  paint_text(widget.display, widget.drawable, widget.gc, style.font, style.text_pixel, clamp_coord(x),
+             clamp_coord(y), text);
 }
 
 // A frame's value scale: y(v) = top + trunc((hi - v) / (hi - lo) * height).
@@ -52,8 +51,8 @@ struct ValueScale {
 // The points gathered so far as one polyline (a single point draws nothing); then none.
 void flush_line(Graph& graph) {
   if (graph.line_points.size() >= 2)
-    XDrawLines(graph.base.display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
-               static_cast<int>(graph.line_points.size()), CoordModeOrigin);
+    paint_lines(graph.base.display, graph.base.drawable, graph.base.gc, graph.line_points.data(),
+                static_cast<int>(graph.line_points.size()));
   graph.line_points.clear();
 }
 
@@ -70,7 +69,7 @@ void draw_line_series(Graph& graph, const Series& series, const ValueScale& scal
     if (series.is_lost(i)) {
       flush_line(graph);
       const int mark_x = clamp_coord(graph.sample_x(i) - static_cast<double>(lost_mark / 2));
-      XFillRectangle(display, graph.base.drawable, graph.base.gc, mark_x, mark_y, lost_mark, lost_mark);
+      paint_fill(display, graph.base.drawable, graph.base.gc, mark_x, mark_y, lost_mark, lost_mark);
       continue;
     }
     const XPoint point{static_cast<short>(graph.sample_x(i)), static_cast<short>(scale.y(series.values[i]))};
@@ -92,18 +91,18 @@ void draw_candle_series(const Graph& graph, const Series& series, const ValueSca
     const Candle& c = series.candles[i];
     const int x = graph.sample_x(i);
     XSetForeground(display, gc, pixel_of(graph.base, c.close >= c.open ? series.up_rgb : series.down_rgb));
-    XDrawLine(display, drawable, gc, x, scale.y(c.high), x, scale.y(c.low));
+    paint_line(display, drawable, gc, x, scale.y(c.high), x, scale.y(c.low));
     if (series.kind == 1) {
       const int open_y = scale.y(c.open);
       const int close_y = scale.y(c.close);
-      XDrawLine(display, drawable, gc, clamp_coord(x - tick), open_y, x, open_y);
-      XDrawLine(display, drawable, gc, x, close_y, clamp_coord(x + tick), close_y);
+      paint_line(display, drawable, gc, clamp_coord(x - tick), open_y, x, open_y);
+      paint_line(display, drawable, gc, x, close_y, clamp_coord(x + tick), close_y);
       continue;
     }
     const int a = scale.offset(std::max(c.open, c.close));
     const int b = scale.offset(std::min(c.open, c.close));
-    XFillRectangle(display, drawable, gc, clamp_coord(x - body / 2), clamp_coord(scale.top + a),
-                   static_cast<unsigned>(body), static_cast<unsigned>(std::max(1, b - a)));
+    paint_fill(display, drawable, gc, clamp_coord(x - body / 2), clamp_coord(scale.top + a), body,
+               std::max(1, b - a));
   }
 }
 
@@ -233,12 +232,7 @@ struct Frame {
 // Clips the shared GC to [x0, x1] x [y0, y1], both edges included. Nothing the graph draws
 // may land beside it: that area is never cleared, so it would keep every frame's leftovers.
 void clip_to(Display* display, GC gc, int x0, int y0, int x1, int y1) {
-  XRectangle rect;
-  rect.x = static_cast<short>(clamp_coord(x0));
-  rect.y = static_cast<short>(clamp_coord(y0));
-  rect.width = static_cast<unsigned short>(std::clamp(x1 - x0 + 1, 0, 65535));
-  rect.height = static_cast<unsigned short>(std::clamp(y1 - y0 + 1, 0, 65535));
-  XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+  paint_clip(display, gc, clamp_coord(x0), clamp_coord(y0), x1 - x0 + 1, y1 - y0 + 1);
 }
 
 void clip_to_widget(const Graph& graph) {
@@ -258,7 +252,7 @@ void draw_value_axis(const Graph& graph, const Frame& frame) {
   for (double t : graph.tick_values) {
     const int y = frame.scale.y(t);
     XSetForeground(display, graph.base.gc, frame.grid);
-    XDrawLine(display, graph.base.drawable, graph.base.gc, frame.plot.left, y, frame.right, y);
+    paint_line(display, graph.base.drawable, graph.base.gc, frame.plot.left, y, frame.right, y);
     if (!frame.style.font) continue;
     const std::string label = format_value(t);
     draw_label(graph.base, frame.style, frame.plot.left - measure(frame.style, label) - 6, y + 4, label);
@@ -271,20 +265,19 @@ void draw_index_axis(const Graph& graph, const Frame& frame) {
   GC gc = graph.base.gc;
   const PlotArea& plot = frame.plot;
   XSetForeground(display, gc, frame.axis);
-  XDrawLine(display, drawable, gc, plot.left, plot.bottom, frame.right, plot.bottom);
+  paint_line(display, drawable, gc, plot.left, plot.bottom, frame.right, plot.bottom);
   const long long stride = graph.label_stride();
   const long long end = std::min<long long>(frame.end, static_cast<long long>(graph.x_labels.size()));
   for (long long i = frame.first; i < end; i += stride) {
     const int x = graph.sample_x(static_cast<int>(i));
     XSetForeground(display, gc, frame.axis);
-    XDrawLine(display, drawable, gc, x, plot.bottom, x, plot.bottom + 4);
+    paint_line(display, drawable, gc, x, plot.bottom, x, plot.bottom + 4);
     const std::string& label = graph.x_labels[i];
     if (frame.style.font && !label.empty())
       draw_label(graph.base, frame.style, x - measure(frame.style, label) / 2, plot.bottom + 16, label);
   }
   XSetForeground(display, gc, frame.axis);
-  XDrawRectangle(display, drawable, gc, plot.left, plot.top, static_cast<unsigned>(std::max(0, plot.width)),
-                 static_cast<unsigned>(std::max(0, plot.height)));
+  paint_rectangle(display, drawable, gc, plot.left, plot.top, std::max(0, plot.width), std::max(0, plot.height));
 }
 
 void draw_legend(Graph& graph, const Frame& frame) {
@@ -296,7 +289,7 @@ void draw_legend(Graph& graph, const Frame& frame) {
     const int y = clamp_coord(graph.base.y0 + 22.0 + 16.0 * static_cast<double>(k));
     XSetForeground(display, gc, pixel_of(graph.base, s.rgb));
     set_line_width(display, gc, 2);
-    XDrawLine(display, graph.base.drawable, gc, left + 8, y - 4, left + 26, y - 4);
+    paint_line(display, graph.base.drawable, gc, left + 8, y - 4, left + 26, y - 4);
     set_line_width(display, gc, 1);
     if (!frame.style.font) continue;
     // the buffer keeps its capacity from frame to frame
@@ -314,8 +307,8 @@ void draw_crosshair(Graph& graph, const Frame& frame) {
   const int y = graph.hover_y;
   set_line_style(display, gc, LineOnOffDash);
   XSetForeground(display, gc, frame.axis);
-  XDrawLine(display, drawable, gc, x, plot.top, x, plot.bottom);
-  XDrawLine(display, drawable, gc, plot.left, y, frame.right, y);
+  paint_line(display, drawable, gc, x, plot.top, x, plot.bottom);
+  paint_line(display, drawable, gc, plot.left, y, frame.right, y);
   set_line_style(display, gc, LineSolid);
 
   // the read-out box right of the pointer, kept inside the plot
@@ -326,9 +319,9 @@ void draw_crosshair(Graph& graph, const Frame& frame) {
   const int box_y = graph.base.y0 + 12;
   const unsigned box_width = static_cast<unsigned>(std::clamp(width + 8, 0, 65535));
   XSetForeground(display, gc, frame.background);
-  XFillRectangle(display, drawable, gc, box_x, box_y, box_width, 16);
+  paint_fill(display, drawable, gc, box_x, box_y, box_width, 16);
   XSetForeground(display, gc, frame.axis);
-  XDrawRectangle(display, drawable, gc, box_x, box_y, box_width, 16);
+  paint_rectangle(display, drawable, gc, box_x, box_y, box_width, 16);
   draw_label(graph.base, frame.style, box_x + 4, graph.base.y0 + 24, text);
 }
 
@@ -376,14 +369,13 @@ void Graph::draw() {
   if (hovering && hover_x >= plot.left && hover_x <= frame.right && hover_y >= plot.top &&
       hover_y <= plot.bottom)
     draw_crosshair(*this, frame);
-  XSetClipMask(display, gc, None);  // the shared GC, unclipped for whatever draws next
+  paint_unclip(display, gc);  // the shared GC, unclipped for whatever draws next
 
   // the rasterised panel carries its own edge
   if (!take_panel_rasterised()) {
     XSetForeground(display, gc, frame.style.line_pixel);
-    XDrawRectangle(display, base.drawable, gc, base.x0, base.y0,
-                   static_cast<unsigned>(std::max(0, base.x1 - base.x0)),
-                   static_cast<unsigned>(std::max(0, base.y1 - base.y0)));
+    paint_rectangle(display, base.drawable, gc, base.x0, base.y0, std::max(0, base.x1 - base.x0),
+                    std::max(0, base.y1 - base.y0));
   }
   XFlush(display);
 }

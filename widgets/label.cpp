@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "draw/font.h"
+#include "draw/paint.h"
 #include "shell/theme.h"
 
 namespace {
@@ -145,15 +146,12 @@ void Label::draw() const {
       int prefix = text_width(style.font, base.text.data(), selection_start);
       int selected = text_width(style.font, base.text.data() + selection_start, end - selection_start);
       XSetForeground(base.display, base.gc, widget_pixel(base, selection_rgb));
-      XFillRectangle(base.display, base.drawable, base.gc, x + prefix, line_top + 1,
-                     static_cast<unsigned>(selected), static_cast<unsigned>(lh - 2));
+      paint_fill(base.display, base.drawable, base.gc, x + prefix, line_top + 1, selected, lh - 2);
     }
 
     if (style.font && !line.empty()) {
-      XSetFont(base.display, base.gc, style.font->fid);
-      XSetForeground(base.display, base.gc, style.text_pixel);
-      XDrawString(base.display, base.drawable, base.gc, x, line_top + style.font->ascent, line.data(),
-                  static_cast<int>(line.size()));
+      paint_text(base.display, base.drawable, base.gc, style.font, style.text_pixel, x,
+                 line_top + style.font->ascent, line);
     }
   }
   XFlush(base.display);

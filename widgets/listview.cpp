@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "draw/colour.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 #include "shell/theme.h"
 
@@ -41,15 +42,12 @@ int descent_of(const Style& style) { return style.font ? style.font->descent : 0
 void draw_cell_text(const Widget& widget, const Style& style, unsigned long text_pixel, int x, int y,
                     const std::string& text) {
   if (!style.font || text.empty()) return;
-  XSetFont(widget.display, widget.gc, style.font->fid);
-  XSetForeground(widget.display, widget.gc, text_pixel);
-  XDrawString(widget.display, widget.drawable, widget.gc, x, y, text.data(), static_cast<int>(text.size()));
+  paint_text(widget.display, widget.drawable, widget.gc, style.font, text_pixel, x, y, text);
 }
 
 void fill_selection(const Widget& widget, unsigned long pixel, int x, int y, int w, int h) {
   XSetForeground(widget.display, widget.gc, pixel);
-  XFillRectangle(widget.display, widget.drawable, widget.gc, x, y, static_cast<unsigned>(std::max(0, w)),
-                 static_cast<unsigned>(std::max(0, h)));
+  paint_fill(widget.display, widget.drawable, widget.gc, x, y, std::max(0, w), std::max(0, h));
 }
 
 }  // namespace
@@ -178,14 +176,12 @@ void ListView::draw() const {
   const int height = base.y1 - base.y0;
 
   XSetForeground(display, gc, background);
-  XFillRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, width)),
-                 static_cast<unsigned>(std::max(0, height)));
+  paint_fill(display, drawable, gc, base.x0, base.y0, std::max(0, width), std::max(0, height));
   XSetForeground(display, gc, style.line_pixel);
   XGCValues values;
   values.line_width = style.line_width;
   XChangeGC(display, gc, GCLineWidth, &values);
-  XDrawRectangle(display, drawable, gc, base.x0, base.y0, static_cast<unsigned>(std::max(0, width - 1)),
-                 static_cast<unsigned>(std::max(0, height - 1)));
+  paint_rectangle(display, drawable, gc, base.x0, base.y0, std::max(0, width - 1), std::max(0, height - 1));
 
   const unsigned long text = base.enabled ? style.text_pixel : pixel_of(base, disabled_text_rgb);
   const int ascent = ascent_of(style);
@@ -212,7 +208,7 @@ void ListView::draw() const {
                               static_cast<long long>(i) * row_height);
       if (r == selected) fill_selection(base, selection, base.x0 + 2, y, width - 4, row_height);
       XSetForeground(display, gc, grid);
-      XDrawLine(display, drawable, gc, base.x0 + 2, y + row_height, base.x1 - 2, y + row_height);
+      paint_line(display, drawable, gc, base.x0 + 2, y + row_height, base.x1 - 2, y + row_height);
       const std::vector<std::string>& cells = rows[r];
       const std::size_t shown = std::min(cells.size(), columns.size());
       long long cell_x = base.x0 + 2;

@@ -1,0 +1,169 @@
+// The delaying proxy: one thread, poll on both sockets, and per direction a queue of chunks
+// that may be written once their time has come. The server's stream is parsed as it is
+// delivered: the setup reply, then 32-byte units whose replies carry a length of their own.
+#include "bench/delay_proxy.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct Chunk {
+  std::int64_t due_ns = 0;
+  std::vector<unsigned char> bytes;
+};
+
+// What the server sends, message by message (little-endian clients only, as Xlib on x86).
+struct ServerStream {
+  bool setup_done = false;
+  std::vector<unsigned char> pending;
+  void feed(const unsigned char* p, std::size_t n, DelayProxy& proxy) {
+    pending.insert(pending.end(), p, p + n);
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t left = pending.size() - at;
+      const unsigned char* m = pending.data() + at;
+      std::size_t size = 0;
+      if (!setup_done) {
+        if (left < 8) break;
+        size = 8 + 4 * static_cast<std::size_t>(m[6] | m[7] << 8);
+      } else {
+        if (left < 32) break;
+        const unsigned type = m[0] & 0x7f;
+        const std::size_t extra = static_cast<std::size_t>(m[4]) | static_cast<std::size_t>(m[5]) << 8 |
+                                  static_cast<std::size_t>(m[6]) << 16 | static_cast<std::size_t>(m[7]) << 24;
+        size = type == 1 || type == 35 ? 32 + 4 * extra : 32;
+        if (left >= size) {
+          if (type == 0 || type == 1) ++proxy.replies;
+          if (type == 14) ++proxy.no_exposes;
+        }
+      }
+      if (left < size) break;
+      setup_done = true;
+      at += size;
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+};
+
+int connect_unix(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool write_all(int fd, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Reads what `from` has into the queue; false when it closed.
+bool take(int from, std::deque<Chunk>& queue, std::int64_t delay_ns) {
+  Chunk chunk;
+  chunk.bytes.resize(65536);
+  const ssize_t n = read(from, chunk.bytes.data(), chunk.bytes.size());
+  if (n <= 0) return false;
+  chunk.bytes.resize(static_cast<std::size_t>(n));
+  chunk.due_ns = steady_ns() + delay_ns;
+  queue.push_back(std::move(chunk));
+  return true;
+}
+
+void forward(DelayProxy& proxy, int client, int server) {
+  const std::int64_t delay_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(proxy.delay).count();
+  std::deque<Chunk> to_server, to_client;
+  ServerStream stream;
+  int one = 1;
+  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  while (!proxy.stop) {
+    // deliver what is due
+    const std::int64_t now = steady_ns();
+    while (!to_server.empty() && to_server.front().due_ns <= now) {
+      if (!write_all(server, to_server.front().bytes.data(), to_server.front().bytes.size())) return;
+      proxy.last_to_server_ns = steady_ns();
+      to_server.pop_front();
+    }
+    while (!to_client.empty() && to_client.front().due_ns <= now) {
+      const Chunk& c = to_client.front();
+      stream.feed(c.bytes.data(), c.bytes.size(), proxy);
+      if (!write_all(client, c.bytes.data(), c.bytes.size())) return;
+      to_client.pop_front();
+    }
+    std::int64_t next = now + 50'000'000;
+    if (!to_server.empty()) next = std::min(next, to_server.front().due_ns);
+    if (!to_client.empty()) next = std::min(next, to_client.front().due_ns);
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    const int wait_ms = static_cast<int>(std::max<std::int64_t>(0, (next - now + 999'999) / 1'000'000));
+    if (poll(fds, 2, wait_ms) < 0) continue;
+    if ((fds[0].revents & (POLLIN | POLLHUP)) && !take(client, to_server, delay_ns)) return;
+    if ((fds[1].revents & (POLLIN | POLLHUP)) && !take(server, to_client, delay_ns)) return;
+  }
+}
+
+}  // namespace
+
+std::int64_t steady_ns() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+bool open_delay_proxy(DelayProxy& proxy, int x_server_number, std::chrono::microseconds delay) {
+  proxy.server_socket = "/tmp/.X11-unix/X" + std::to_string(x_server_number);
+  proxy.delay = delay;
+  for (int number = 100; number < 400; ++number) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0) {
+      proxy.listen_fd = fd;
+      proxy.display_number = number;
+      return true;
+    }
+    close(fd);
+  }
+  return false;
+}
+
+void run_delay_proxy(DelayProxy& proxy) {
+  proxy.thread = std::thread([&proxy] {
+    pollfd listening{proxy.listen_fd, POLLIN, 0};
+    while (!proxy.stop && poll(&listening, 1, 50) <= 0) {
+    }
+    if (proxy.stop) return;
+    const int client = accept(proxy.listen_fd, nullptr, nullptr);
+    const int server = connect_unix(proxy.server_socket);
+    if (client >= 0 && server >= 0) forward(proxy, client, server);
+    if (client >= 0) close(client);
+    if (server >= 0) close(server);
+  });
+}
+
+void stop_delay_proxy(DelayProxy& proxy) {
+  proxy.stop = true;
+  if (proxy.thread.joinable()) proxy.thread.join();
+  if (proxy.listen_fd >= 0) close(proxy.listen_fd);
+  proxy.listen_fd = -1;
+}

@@ -1,0 +1,219 @@
+// hopmon on a remote display: its X connection passes through a loopback proxy that holds each
+// direction back by 0, 1 or 5 ms, while the benchmark moves the pointer over the graph on a
+// direct connection of its own, 100 motions at 50 per second. Per look (nord, plain) and way of
+// blending (the window's copy; the read-back of every shape, the testing hook, as the reference):
+// - behind_s: how long after the last motion the last drawing request reached the server;
+// - ms/motion: from the first motion to that moment, per motion;
+// - replies/frame: requests that waited for a reply, per frame of the burst (the frames are
+//   counted by the NoExpose of each frame's copy into the back buffer);
+// - first_ms: a frame with nothing cached (shapes rasterised, what lies below read back), the
+//   median of five after the window shows.
+// The program runs in a child process with the event loop of the real program; in the rows
+// "label changing" each motion also changes every character of the label beside the entry, so
+// that new text lies under the entry's margin in every frame.
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/watch.h"
+#include "bench/delay_proxy.h"
+#include "bench/quiet_stdout.h"
+#include "draw/backbuffer.h"
+#include "draw/render.h"
+#include "draw/tracked_window.h"
+#include "shell/theme.h"
+#include "support/xvfb.h"
+
+namespace {
+
+struct Config {
+  const char* theme;  // empty: plain
+  bool from_server;   // the reference: every shape read back
+  int delay_ms;
+  bool changing_label = false;
+};
+
+struct Figures {
+  double behind_s = 0, ms_per_motion = 0, replies_per_frame = 0, first_ms = 0;
+  long frames = 0;
+};
+
+struct ChildReport {
+  unsigned long window = 0;
+  double first_ms = 0;
+};
+
+// The event loop, except that each motion first rewrites the label left of the entry.
+[[noreturn]] void run_loop_changing_label() {
+  Session& s = session();
+  std::string text = "Hosts: 0123456789";
+  for (;;) {
+    XEvent event;
+    XNextEvent(s.display, &event);
+    note_window_event(event);
+    if (event.type == Expose) {
+      const XExposeEvent& e = event.xexpose;
+      if (!restore_exposed(s.display, s.window, e.x, e.y, e.width, e.height)) redraw_frame();
+    }
+    if (event.type != MotionNotify) continue;
+    for (char& c : text) c = c == '9' ? '0' : c >= '0' && c < '9' ? static_cast<char>(c + 1) : c;
+    main_window().hosts_label->set_text(text);
+    dispatch_input(event);
+    redraw_frame();
+  }
+}
+
+// A frame with the shape cache emptied and the window's copy forgotten, as the first one is;
+// the median of five.
+double cold_frame_ms() {
+  Session& s = session();
+  double ms[5];
+  for (double& m : ms) {
+    clear_shape_cache();
+    XEvent exposed{};
+    exposed.type = Expose;
+    exposed.xexpose.window = s.window;
+    exposed.xexpose.width = 1 << 15;
+    exposed.xexpose.height = 1 << 15;
+    note_window_event(exposed);
+    const std::int64_t t0 = steady_ns();
+    redraw_frame();
+    XSync(s.display, False);
+    m = (steady_ns() - t0) / 1e6;
+  }
+  std::sort(ms, ms + 5);
+  return ms[2];
+}
+
+// The child: hopmon's window on the proxy, the example data, then the real event loop.
+[[noreturn]] void run_child(const Config& c, int display_number, int report_fd) {
+  setenv("DISPLAY", ("127.0.0.1:" + std::to_string(display_number)).c_str(), 1);
+  const Theme* row = *c.theme ? find_theme(c.theme) : nullptr;
+  set_current_theme(row);
+  apply_theme_style(row);
+  session().options.theme = row;
+  set_shape_composite_from_server(c.from_server);
+  if (open_main_window() != 0) _exit(1);
+  build_main_window();
+  wire_buttons();
+  Session& s = session();
+  XWindowAttributes a;
+  do XGetWindowAttributes(s.display, s.window, &a);
+  while (a.map_state != IsViewable);
+  ChildReport report{s.window, cold_frame_ms()};
+  const int saved = silence_stdout();
+  show_example_data();
+  restore_stdout(saved);
+  if (write(report_fd, &report, sizeof report) != sizeof report) _exit(1);
+  close(report_fd);
+  if (c.changing_label) run_loop_changing_label();
+  run_event_loop();
+  _exit(0);
+}
+
+void wait_quiet(const DelayProxy& proxy, std::int64_t since_ns, std::int64_t quiet_ns) {
+  for (;;) {
+    const std::int64_t now = steady_ns();
+    const std::int64_t last = std::max<std::int64_t>(proxy.last_to_server_ns, since_ns);
+    if (now - last >= quiet_ns) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void motions(Display* display, Window window, int count, int start) {
+  auto next = std::chrono::steady_clock::now();
+  for (int i = start; i < start + count; ++i) {
+    // twenty places, so that the warm-up has seen every read-out text
+    const int place = i % 20;
+    XWarpPointer(display, None, window, 0, 0, 0, 0, 100 + place * 37, 100 + (place * 13) % 150);
+    XFlush(display);
+    next += std::chrono::milliseconds(20);
+    if (i + 1 < start + count) std::this_thread::sleep_until(next);
+  }
+}
+
+bool measure(const Xvfb& server, const Config& c, Figures& f) {
+  DelayProxy proxy;
+  if (!open_delay_proxy(proxy, server.number, std::chrono::milliseconds(c.delay_ms))) return false;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return false;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    run_child(c, proxy.display_number, pipe_fds[1]);
+  }
+  close(pipe_fds[1]);
+  run_delay_proxy(proxy);
+  ChildReport report;
+  const bool reported = read(pipe_fds[0], &report, sizeof report) == sizeof report;
+  close(pipe_fds[0]);
+  Display* display = reported ? XOpenDisplay(server.name.c_str()) : nullptr;
+  if (display) {
+    // warm: every shape and read-out text seen once, then the window left to settle
+    motions(display, report.window, 20, 0);
+    wait_quiet(proxy, steady_ns(), 600'000'000);
+    const long replies_before = proxy.replies, frames_before = proxy.no_exposes;
+    const std::int64_t first = steady_ns();
+    motions(display, report.window, 100, 0);
+    const std::int64_t last = steady_ns();
+    wait_quiet(proxy, last, 600'000'000);
+    const std::int64_t done = std::max<std::int64_t>(proxy.last_to_server_ns, last);
+    f.frames = proxy.no_exposes - frames_before;
+    f.behind_s = (done - last) / 1e9;
+    f.ms_per_motion = (done - first) / 1e6 / 100;
+    f.replies_per_frame = f.frames ? static_cast<double>(proxy.replies - replies_before) / f.frames : 0;
+    f.first_ms = report.first_ms;
+    XCloseDisplay(display);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  stop_delay_proxy(proxy);
+  return display != nullptr;
+}
+
+}  // namespace
+
+int main() {
+  Xvfb server;
+  if (!start_xvfb(server)) {
+    std::fprintf(stderr, "remote_bench: no Xvfb\n");
+    return 1;
+  }
+  std::printf("%-8s %-22s %6s %10s %10s %14s %8s %9s\n", "look", "blending", "delay", "behind_s", "ms/motion",
+              "replies/frame", "frames", "first_ms");
+  const Config configs[] = {
+      {"nord", false, 0, true}, {"nord", false, 1, true}, {"nord", false, 5, true},
+      {"nord", false, 0}, {"nord", true, 0}, {"", false, 0}, {"", true, 0},
+      {"nord", false, 1}, {"nord", true, 1}, {"", false, 1}, {"", true, 1},
+      {"nord", false, 5}, {"nord", true, 5}, {"", false, 5}, {"", true, 5},
+  };
+  int failures = 0;
+  for (const Config& c : configs) {
+    Figures f;
+    if (!measure(server, c, f)) {
+      ++failures;
+      continue;
+    }
+    std::printf("%-8s %-22s %4d ms %10.3f %10.1f %14.2f %8ld %9.1f\n", *c.theme ? c.theme : "plain",
+                c.from_server      ? "read-back (reference)"
+                : c.changing_label ? "copy, label changing"
+                                   : "window copy",
+                c.delay_ms, f.behind_s, f.ms_per_motion,
+                f.replies_per_frame, f.frames, f.first_ms);
+    std::fflush(stdout);
+  }
+  stop_xvfb(server);
+  return failures ? 1 : 0;
+}

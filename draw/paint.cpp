@@ -1,0 +1,198 @@
+// Noted core-protocol drawing. A mark's signature holds the request, its coordinates and the GC
+// state that decides its pixels, as Xlib keeps it on the client (XGetGCValues sends nothing).
+#include "draw/paint.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "draw/tracked_window.h"
+
+namespace {
+
+enum class Op : std::uint64_t { line = 1, lines, rectangle, arc, fill_arc, text, fill };
+
+// The clip rectangle set through paint_clip, for the one GC it was set on.
+struct Clip {
+  GC gc = nullptr;
+  PixelRect rect;
+};
+
+Clip clip;
+
+PixelRect clipped(GC gc, const PixelRect& r) { return gc == clip.gc ? intersect(r, clip.rect) : r; }
+
+struct Signature {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(std::uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ull;
+  }
+  void add_bytes(const char* p, int n) {
+    for (int i = 0; i < n; ++i) add(static_cast<unsigned char>(p[i]));
+  }
+};
+
+constexpr unsigned long gc_state_mask = GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth |
+                                        GCLineStyle | GCCapStyle | GCJoinStyle | GCFillStyle | GCFont |
+                                        GCDashOffset | GCArcMode;
+
+XGCValues gc_state(Display* display, GC gc) {
+  XGCValues v{};
+  XGetGCValues(display, gc, gc_state_mask, &v);
+  return v;
+}
+
+Signature start(Op op, GC gc, const XGCValues& v) {
+  Signature s;
+  s.add(static_cast<std::uint64_t>(op));
+  if (gc == clip.gc)
+    for (int c : {clip.rect.x0, clip.rect.y0, clip.rect.x1, clip.rect.y1}) s.add(static_cast<std::uint64_t>(c));
+  s.add(static_cast<std::uint64_t>(v.function));
+  s.add(v.plane_mask);
+  s.add(v.foreground);
+  s.add(v.background);
+  s.add(static_cast<std::uint64_t>(v.line_width));
+  s.add(static_cast<std::uint64_t>(v.line_style));
+  s.add(static_cast<std::uint64_t>(v.cap_style));
+  s.add(static_cast<std::uint64_t>(v.join_style));
+  s.add(static_cast<std::uint64_t>(v.fill_style));
+  s.add(v.font);
+  s.add(static_cast<std::uint64_t>(v.dash_offset));
+  s.add(static_cast<std::uint64_t>(v.arc_mode));
+  return s;
+}
+
+void add_ints(Signature& s, std::initializer_list<int> values) {
+  for (int v : values) s.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
+}
+
+// Bounds of a line drawing around [x0, x1] x [y0, y1], with room for the line's width and caps.
+PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
+  const int pad = v.line_width / 2 + 2;
+  return {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad + 1,
+          std::max(y0, y1) + pad + 1};
+}
+
+void mark(Display* display, Drawable drawable, GC gc, const PixelRect& bounds, const Signature& s) {
+  if (TrackedWindow* t = tracked_window(display, drawable)) note_mark(t->copy, clipped(gc, bounds), s.h);
+}
+
+}  // namespace
+
+void paint_clip(Display* display, GC gc, int x, int y, int w, int h) {
+  XRectangle rect;
+  rect.x = static_cast<short>(x);
+  rect.y = static_cast<short>(y);
+  rect.width = static_cast<unsigned short>(std::clamp(w, 0, 65535));
+  rect.height = static_cast<unsigned short>(std::clamp(h, 0, 65535));
+  XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+  clip = {gc, {x, y, x + rect.width, y + rect.height}};
+}
+
+void paint_unclip(Display* display, GC gc) {
+  XSetClipMask(display, gc, None);
+  if (gc == clip.gc) clip = Clip{};
+}
+
+void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
+  XClearArea(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+  TrackedWindow* t = tracked_window(display, window);
+  if (!t || w < 0 || h < 0) return;
+  // a zero width or height clears to the window's edge
+  const int x1 = w == 0 ? t->width : x + w;
+  const int y1 = h == 0 ? t->height : y + h;
+  note_fill(t->copy, {x, y, x1, y1}, t->background);
+}
+
+void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
+  XFillRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t || w <= 0 || h <= 0) return;
+  const XGCValues v = gc_state(display, gc);
+  const PixelRect r = clipped(gc, {x, y, x + w, y + h});
+  if (v.function == GXcopy && v.fill_style == FillSolid && (v.plane_mask & 0xffffffffu) == 0xffffffffu) {
+    note_fill(t->copy, r, to_rgb24(t->format, v.foreground));
+    return;
+  }
+  Signature s = start(Op::fill, gc, v);
+  add_ints(s, {x, y, w, h});
+  note_mark(t->copy, r, s.h);
+}
+
+void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1,
+                    int angle2) {
+  XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
+  if (!tracked_window(display, drawable)) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::fill_arc, gc, v);
+  add_ints(s, {x, y, w, h, angle1, angle2});
+  mark(display, drawable, gc, {x - 1, y - 1, x + w + 2, y + h + 2}, s);
+}
+
+void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int x1, int y1) {
+  XDrawLine(display, drawable, gc, x0, y0, x1, y1);
+  if (!tracked_window(display, drawable)) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::line, gc, v);
+  add_ints(s, {x0, y0, x1, y1});
+  mark(display, drawable, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+}
+
+void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
+  XDrawLines(display, drawable, gc, points, count, CoordModeOrigin);
+  if (!tracked_window(display, drawable) || count <= 0) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::lines, gc, v);
+  int x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  for (int i = 0; i < count; ++i) {
+    add_ints(s, {points[i].x, points[i].y});
+    x0 = std::min(x0, static_cast<int>(points[i].x));
+    y0 = std::min(y0, static_cast<int>(points[i].y));
+    x1 = std::max(x1, static_cast<int>(points[i].x));
+    y1 = std::max(y1, static_cast<int>(points[i].y));
+  }
+  mark(display, drawable, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+}
+
+void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
+  XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  if (!tracked_window(display, drawable)) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::rectangle, gc, v);
+  add_ints(s, {x, y, w, h});
+  mark(display, drawable, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+}
+
+void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1, int angle2) {
+  XDrawArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
+  if (!tracked_window(display, drawable)) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::arc, gc, v);
+  add_ints(s, {x, y, w, h, angle1, angle2});
+  mark(display, drawable, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+}
+
+void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,
+                int y, const char* text, int length) {
+  XSetFont(display, gc, font->fid);
+  XSetForeground(display, gc, pixel);
+  paint_string(display, drawable, gc, font, x, y, text, length);
+}
+
+void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
+                  const char* text, int length) {
+  XDrawString(display, drawable, gc, x, y, text, length);
+  if (!tracked_window(display, drawable) || length <= 0) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(Op::text, gc, v);
+  add_ints(s, {x, y, length});
+  s.add(font->fid);
+  s.add_bytes(text, length);
+  // every glyph fits the font's widest advance and its bearings
+  const int advance = std::max<int>(font->max_bounds.width, font->max_bounds.rbearing);
+  const PixelRect bounds{x + std::min<int>(0, font->min_bounds.lbearing) - 1, y - font->max_bounds.ascent - 1,
+                         x + length * std::max(advance, 1) + std::max<int>(0, font->max_bounds.rbearing) + 1,
+                         y + font->max_bounds.descent + 1};
+  mark(display, drawable, gc, bounds, s);
+}

@@ -1,0 +1,96 @@
+// Uploads, read-backs and the buffers they share.
+#include "draw/pixel_io.h"
+
+#include "draw/tracked_window.h"
+#include "shell/xerror.h"
+
+namespace {
+
+std::vector<std::uint32_t> composite_buffer;
+std::size_t read_back_count = 0;
+
+}  // namespace
+
+// Grown only: shrinking and growing again would clear it every time.
+std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
+std::uint32_t* composite_space(std::size_t size) { return space_in(composite_buffer, size); }
+
+// Wraps the program's 0xRRGGBB pixels in an XImage for one upload, in the visual's layout;
+// false when Xlib cannot make one.
+bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, int w, int h, int x,
+                int y) {
+  static std::vector<std::uint32_t> converted;
+  const int screen = DefaultScreen(display);
+  const PixelFormat format = screen_pixel_format(display);
+  if (!format.plain) {
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    std::uint32_t* out = space_in(converted, size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint32_t>(from_rgb24(format, pixels[i]));
+    pixels = out;
+  }
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                               0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                               static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+  if (!image) return false;
+  image->byte_order = LSBFirst;
+  XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  image->data = nullptr;  // the buffer is ours
+  XDestroyImage(image);
+  return true;
+}
+
+bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r) {
+  return put_pixels(display, drawable, gc, pixels, r.x1 - r.x0, r.y1 - r.y0, r.x0, r.y0);
+}
+
+// One read-back; null when it failed (an unmapped window, or one reaching past the screen).
+XImage* read_back(Display* display, Drawable drawable, const PixelRect& r) {
+  ++read_back_count;
+  begin_x_error_trap(display);
+  XImage* back = XGetImage(display, drawable, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
+                           static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
+  const bool failed = end_x_error_trap(display);
+  if (back && failed) {
+    XDestroyImage(back);
+    back = nullptr;
+  }
+  return back;
+}
+
+ServerBack server_back(Display* display, XImage* image) {
+  return {image, screen_pixel_format(display), image->bits_per_pixel == 32 && image->byte_order == LSBFirst};
+}
+
+// Reads `r` back and blends the image, placed at (dx, dy), over its part `u` into `out`; false
+// when the read failed. The read-back is freed at once, so that a large shape's reads never hold
+// more than one of Xlib's buffers.
+bool read_and_blend(Display* display, Drawable drawable, const ShapeImage& image, int dx, int dy,
+                    const PixelRect& r, const PixelRect& u, std::uint32_t* out) {
+  XImage* back = read_back(display, drawable, r);
+  if (!back) return false;
+  if (!u.empty())
+    composite_rows(image, u.x0 - dx, u.y0 - dy, server_back(display, back), u.x0 - r.x0, u.y0 - r.y0,
+                   u.x1 - u.x0, u.y1 - u.y0, out);
+  XDestroyImage(back);
+  return true;
+}
+
+bool draw_opaque(Display* display, Drawable drawable, GC gc, const ShapeKey& key, int dx, int dy) {
+  const ShapeImage opaque = rasterise_opaque(key);
+  return put_pixels(display, drawable, gc, opaque.pixels.data(), opaque.width, opaque.height, dx, dy);
+}
+
+// Fills take the GC's foreground, which is put back afterwards; a tiled or stippled GC would
+// not fill with the source pixels.
+bool solid_fill_gc(Display* display, GC gc, unsigned long& foreground) {
+  XGCValues values;
+  if (!XGetGCValues(display, gc, GCForeground | GCFillStyle, &values)) return false;
+  foreground = values.foreground;
+  return values.fill_style == FillSolid;
+}
+
+std::size_t read_back_requests() { return read_back_count; }

@@ -1,0 +1,71 @@
+// The tracked window's record. The structure events that the window selects say all that the
+// frame needs: a configure notification its size, map and unmap its state. Whatever the server
+// repaints on its own (an exposure, the time the window was unmapped) is forgotten by the copy.
+#include "draw/tracked_window.h"
+
+#include "shell/display_close.h"
+
+namespace {
+
+TrackedWindow tracked;
+
+// The window went with its connection, and its id comes back on the next one.
+void forget_closed(Display* display) {
+  if (display == tracked.display) tracked = TrackedWindow{};
+}
+
+void resize(TrackedWindow& t, int width, int height) {
+  t.width = width;
+  t.height = height;
+  reset_copy(t.copy, width, height);
+}
+
+}  // namespace
+
+PixelFormat screen_pixel_format(Display* display) {
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  return pixel_format(visual->red_mask, visual->green_mask, visual->blue_mask);
+}
+
+void track_window(Display* display, Window window, int width, int height, unsigned long background) {
+  tracked.display = display;
+  tracked.window = window;
+  forget_on_close(display, forget_closed);
+  tracked.depth = DefaultDepth(display, DefaultScreen(display));
+  tracked.map = MapState::unknown;
+  tracked.format = screen_pixel_format(display);
+  tracked.background = to_rgb24(tracked.format, background);
+  resize(tracked, width, height);
+}
+
+void note_window_event(const XEvent& event) {
+  if (!tracked.display || event.xany.window != tracked.window) return;
+  switch (event.type) {
+    case ConfigureNotify:
+      if (event.xconfigure.width != tracked.width || event.xconfigure.height != tracked.height)
+        resize(tracked, event.xconfigure.width, event.xconfigure.height);
+      break;
+    case MapNotify:
+      tracked.map = MapState::viewable;
+      break;
+    case UnmapNotify:
+      // drawing into an unmapped window is lost
+      tracked.map = MapState::hidden;
+      reset_copy(tracked.copy, tracked.width, tracked.height);
+      break;
+    case Expose: {
+      const XExposeEvent& e = event.xexpose;
+      forget_rect(tracked.copy, {e.x, e.y, e.x + e.width, e.y + e.height});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+TrackedWindow* tracked_window(Display* display, Drawable drawable) {
+  if (!display || display != tracked.display || drawable != tracked.window) return nullptr;
+  return &tracked;
+}
+
+void forget_tracked_window() { tracked = TrackedWindow{}; }

@@ -1,0 +1,36 @@
+// The window a frame is drawn into, as its creation and its structure events describe it: size,
+// depth, map state, background and the copy of its pixels where shapes blend. With it a frame
+// asks the server nothing about the window; any other drawable is still asked.
+#pragma once
+#include <X11/Xlib.h>
+
+#include "draw/pixel_format.h"
+#include "draw/window_copy.h"
+
+// Whether the window is viewable; unknown until its first map or unmap notification, when the
+// server is asked instead.
+enum class MapState { unknown, viewable, hidden };
+
+struct TrackedWindow {
+  Display* display = nullptr;
+  Window window = 0;
+  int width = 0;
+  int height = 0;
+  int depth = 0;
+  MapState map = MapState::unknown;
+  std::uint32_t background = 0;  // 0xRRGGBB of the pixel that XClearArea fills with
+  PixelFormat format;
+  WindowCopy copy;
+};
+
+// The application's window, once created (not yet mapped); one window at a time.
+void track_window(Display* display, Window window, int width, int height, unsigned long background);
+// Map, unmap, configure and expose events of the tracked window; others are ignored.
+void note_window_event(const XEvent& event);
+// The record of `drawable`, or null when it is not the tracked window.
+TrackedWindow* tracked_window(Display* display, Drawable drawable);
+// Forgets the window; closing its display does so too.
+void forget_tracked_window();
+
+// The true-colour layout of the screen's default visual.
+PixelFormat screen_pixel_format(Display* display);

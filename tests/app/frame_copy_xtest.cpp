@@ -1,0 +1,251 @@
+// Frames blended over the window's client-side copy against frames blended over read-backs
+// (the testing hook of draw/render.h), in every look, render mode and state of the window: the
+// pixels must be the same, and every pixel the copy claims to know must be what the window
+// shows. Counts of read-backs show that a warm frame asks the server nothing.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/event_loop.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/watch.h"
+#include "draw/backbuffer.h"
+#include "draw/render.h"
+#include "draw/tracked_window.h"
+#include "shell/options.h"
+#include "shell/theme.h"
+#include "support/hopmon.h"
+#include "support/process.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+void drain_events() {
+  Display* display = session().display;
+  XSync(display, False);
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    note_window_event(event);
+  }
+}
+
+// A fresh main window in the look (empty: none), shown and exposed once, as start-up leaves it.
+void open_window(const std::string& theme, RenderMode mode) {
+  shared_xvfb();
+  set_render_mode(mode);
+  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
+  reset_rounded_look();
+  set_current_theme(row);
+  apply_theme_style(row);
+  session() = Session{};
+  session().options.theme = row;
+  reset_back_buffer();
+  ASSERT_EQ(open_main_window(), 0);
+  build_main_window();
+  wire_buttons();
+  Session& s = session();
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
+    XWindowAttributes a;
+    XSync(s.display, False);
+    return XGetWindowAttributes(s.display, s.window, &a) && a.map_state == IsViewable;
+  }));
+  drain_events();
+  restore_exposed(s.display, s.window, 0, 0, 960, 680);
+}
+
+std::vector<unsigned long> window_pixels() {
+  Session& s = session();
+  XSync(s.display, False);
+  return read_pixels(s.display, s.window, 0, 0, 960, 680);
+}
+
+std::string first_difference(const std::vector<unsigned long>& want, const std::vector<unsigned long>& got) {
+  if (want.size() != got.size()) return "sizes differ";
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (want[i] != got[i])
+      return "(" + std::to_string(i % 960) + ", " + std::to_string(i / 960) + "): " + std::to_string(want[i]) +
+             " wanted, " + std::to_string(got[i]) + " drawn";
+  return "";
+}
+
+// Pixels the copy knows that the window does not show.
+std::string copy_disagrees(const std::vector<unsigned long>& window) {
+  const TrackedWindow* t = tracked_window(session().display, session().window);
+  if (!t) return "window not tracked";
+  for (const KeptRect& k : t->copy.kept)
+    for (int y = k.rect.y0; y < k.rect.y1; ++y)
+      for (int x = k.rect.x0; x < k.rect.x1; ++x) {
+        const std::uint32_t word = k.at(x, y);
+        const unsigned long shown = window[static_cast<std::size_t>(y) * 960 + x];
+        if (word_known(word) && word != (shown & 0xffffff))
+          return "(" + std::to_string(x) + ", " + std::to_string(y) + ") known as " + std::to_string(word) +
+                 ", shown " + std::to_string(shown);
+      }
+  return "";
+}
+
+// The pictures of one run of a scenario, one per step.
+struct Pictures {
+  std::vector<std::string> steps;
+  std::vector<std::vector<unsigned long>> pixels;
+};
+
+// One frame; over the copy, every pixel the copy claims to know must be what the window shows.
+void frame(Pictures& out, const char* step) {
+  redraw_frame();
+  drain_events();
+  out.steps.push_back(step);
+  out.pixels.push_back(window_pixels());
+  EXPECT_EQ(copy_disagrees(out.pixels.back()), "") << step;
+}
+
+void send(int type, int x, int y) {
+  Session& s = session();
+  XEvent event{};
+  event.type = type;
+  event.xany.display = s.display;
+  event.xany.window = s.window;
+  if (type == MotionNotify) {
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+  } else {
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = 1;
+  }
+  dispatch_input(event);
+}
+
+// The example data or a live watch; the pointer over the graph, then the entry focused, then
+// the pointer away; a round of the watch between. Each step draws one frame.
+Pictures run_scenario(bool live) {
+  Pictures out;
+  if (live)
+    start_watch();
+  else
+    show_example_data();
+  drain_events();
+  frame(out, "first frames");
+  frame(out, "again");
+  send(MotionNotify, 400, 150);
+  frame(out, "crosshair and read-out");
+  send(MotionNotify, 880, 270);
+  frame(out, "read-out at the plot's right edge");
+  if (live) {
+    tick();
+    drain_events();
+    frame(out, "after a round");
+  }
+  send(ButtonPress, 200, 560);
+  send(ButtonRelease, 200, 560);
+  frame(out, "entry focused");
+  frame(out, "again");
+  send(MotionNotify, 100, 640);
+  frame(out, "pointer below the widgets");
+  return out;
+}
+
+// The same scenario in a fresh window, blended over the copy and over read-backs.
+void expect_drawn_as_read_back(const std::string& theme, RenderMode mode, bool live) {
+  open_window(theme, mode);
+  const Pictures from_copy = run_scenario(live);
+  set_shape_composite_from_server(true);
+  open_window(theme, mode);
+  const Pictures read_back = run_scenario(live);
+  set_shape_composite_from_server(false);
+  ASSERT_EQ(from_copy.pixels.size(), read_back.pixels.size());
+  for (std::size_t i = 0; i < from_copy.pixels.size(); ++i)
+    EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i]), "") << from_copy.steps[i];
+}
+
+class FrameCopy : public testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string dir = make_temp_dir("frame-copy");
+    setenv("PATH", install_fake_ping(dir, fast_ping_body).c_str(), 1);
+  }
+  void TearDown() override { set_shape_composite_from_server(false); }
+};
+
+TEST_P(FrameCopy, EveryLookDrawsAsTheReadBack) {
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live watch" : "example data");
+    expect_drawn_as_read_back(GetParam(), RenderMode::retained, live);
+  }
+}
+
+// The render modes differ in the snapshot and in answering exposures, not in drawing.
+TEST_F(FrameCopy, EveryRenderModeDrawsAsTheReadBack) {
+  for (const char* theme : {"", "nord"})
+    for (RenderMode mode : {RenderMode::immediate, RenderMode::dirty}) {
+      SCOPED_TRACE(testing::Message() << "look '" << theme << "' mode " << static_cast<int>(mode));
+      expect_drawn_as_read_back(theme, mode, false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, FrameCopy,
+                         testing::Values("", "github-dark", "one-dark", "dracula", "monokai", "tokyo-night",
+                                         "catppuccin-mocha", "nord", "solarized-dark", "gruvbox-dark",
+                                         "github-light", "catppuccin-latte", "solarized-light"));
+
+std::size_t read_backs_of_frame() {
+  const std::size_t before = shape_read_back_count();
+  redraw_frame();
+  drain_events();
+  return shape_read_back_count() - before;
+}
+
+TEST_F(FrameCopy, WarmFramesReadNothingBack) {
+  open_window("nord", RenderMode::retained);
+  show_example_data();
+  drain_events();
+  redraw_frame();
+  EXPECT_EQ(read_backs_of_frame(), 0u);
+  // the same places again: every shape and read-out text has been seen
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 10; ++i) {
+      send(MotionNotify, 100 + 80 * i, 100 + 15 * i);
+      const std::size_t reads = read_backs_of_frame();
+      if (round == 1) {
+        EXPECT_EQ(reads, 0u) << "motion " << i;
+      }
+    }
+}
+
+// New text under the entry's margin in every frame: one read-back of what lies there.
+TEST_F(FrameCopy, NewTextUnderAMarginIsReadBackOnce) {
+  open_window("nord", RenderMode::retained);
+  show_example_data();
+  drain_events();
+  redraw_frame();
+  drain_events();
+  std::string text = "Hosts: 0123456789";
+  for (int i = 0; i < 10; ++i) {
+    for (char& c : text) c = c == '9' ? '0' : c >= '0' && c < '9' ? static_cast<char>(c + 1) : c;
+    main_window().hosts_label->set_text(text);
+    EXPECT_EQ(read_backs_of_frame(), 1u) << text;
+    const std::vector<unsigned long> from_copy = window_pixels();
+    EXPECT_EQ(copy_disagrees(from_copy), "");
+    // the same frame again over read-backs
+    set_shape_composite_from_server(true);
+    redraw_frame();
+    set_shape_composite_from_server(false);
+    EXPECT_EQ(first_difference(window_pixels(), from_copy), "") << text;
+  }
+  // the same text again: its blend is known
+  EXPECT_EQ(read_backs_of_frame(), 0u);
+  const std::vector<unsigned long> from_copy = window_pixels();
+  set_shape_composite_from_server(true);
+  redraw_frame();
+  set_shape_composite_from_server(false);
+  EXPECT_EQ(first_difference(window_pixels(), from_copy), "");
+}
+
+}  // namespace

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
   if (int status = open_main_window()) return status;
   build_main_window();
+  // the window and the watch meet here: the buttons get their actions
   wire_buttons();
   start_watch();
   run_event_loop();

@@ -1,4 +1,5 @@
-// The main window's eleven widgets at their fixed places, and the whole-frame redraw.
+// The main window's eleven widgets at their fixed places, their drawing order and the whole-frame
+// redraw. What the buttons do is given from outside (wire_buttons): the window knows no action.
 #pragma once
 #include <optional>
 

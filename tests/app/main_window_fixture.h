@@ -16,14 +16,9 @@
 #include "support/process.h"
 #include "support/xvfb.h"
 
-// Opens the main window as start-up does, without the first watch, and waits until it shows.
-inline void open_window(const char* theme) {
-  shared_xvfb();
-  if (theme) {
-    session().options.theme = find_theme(theme);
-    set_current_theme(session().options.theme);
-    apply_theme_style(session().options.theme);
-  }
+// Opens the main window as start-up does for the session's options, builds and wires it without
+// the first watch, and waits until it shows.
+inline void open_built_window() {
   ASSERT_EQ(open_main_window(), 0);
   build_main_window();
   wire_buttons();
@@ -33,6 +28,17 @@ inline void open_window(const char* theme) {
     XSync(s.display, False);
     return XGetWindowAttributes(s.display, s.window, &a) && a.map_state == IsViewable;
   }));
+}
+
+// The same in the theme (null: none).
+inline void open_window(const char* theme) {
+  shared_xvfb();
+  if (theme) {
+    session().options.theme = find_theme(theme);
+    set_current_theme(session().options.theme);
+    apply_theme_style(session().options.theme);
+  }
+  open_built_window();
 }
 
 // Each test starts as a fresh process would: no theme, no rounded look, no window, no styles and

@@ -54,6 +54,7 @@ bool offer_press(MainWindow& w, const XButtonEvent& e) {
 // that focuses nothing, or another pointer button, leaves the focus where it was.
 bool dispatch_press(MainWindow& w, const XButtonEvent& e) {
   if (e.button != Button1) return offer_press(w, e);
+  // every widget of the dispatch order: none takes the press here
   std::array<Widget*, 7> takers{};
   std::size_t count = 0;
   offer_in_dispatch_order(w, [&](auto& widget) {

@@ -1,16 +1,92 @@
+// The event loop and the input dispatch: events are drained and handled one by one, key, button
+// and motion events go to the widgets in the dispatch order, and an idle second runs the tick.
 #include "app/event_loop.h"
 
+#include <X11/Xutil.h>
 #include <sys/select.h>
 
-#include "app/dispatch.h"
+#include <array>
+
 #include "app/main_window.h"
-#include "app/monitor.h"
-#include "app/session.h"
+#include "app/startup.h"
+#include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "draw/tracked_window.h"
 #include "shell/worker.h"
 
 namespace {
+
+// The dispatch order, written once: the four buttons, then the entry, the graph and the host
+// table. Offers the widgets to f in that order until one consumes the event (f returns true).
+template <typename F>
+bool offer_to_buttons(MainWindow& w, F&& f) {
+  return f(*w.refresh_button) || f(*w.stop_button) || f(*w.example_button) || f(*w.selftest_button);
+}
+
+template <typename F>
+bool offer_in_dispatch_order(MainWindow& w, F&& f) {
+  return offer_to_buttons(w, f) || f(*w.host_entry) || f(*w.graph) || f(*w.host_table);
+}
+
+// The entry alone takes the key's text besides its symbol.
+template <typename W>
+bool offer_key(W& widget, KeySym keysym, const char*) {
+  return widget.handle_key(keysym);
+}
+bool offer_key(TextEntry& entry, KeySym keysym, const char* text) { return entry.handle_key(keysym, text); }
+
+bool dispatch_key(MainWindow& w, XKeyEvent& key) {
+  char text[32];
+  KeySym keysym = 0;
+  int length = XLookupString(&key, text, 31, &keysym, nullptr);
+  text[length > 0 ? length : 0] = '\0';
+  return offer_in_dispatch_order(w, [&](auto& widget) { return offer_key(widget, keysym, text); });
+}
+
+bool offer_press(MainWindow& w, const XButtonEvent& e) {
+  int b = static_cast<int>(e.button);
+  return offer_in_dispatch_order(w, [&](auto& widget) { return widget.handle_press(e.x, e.y, b); });
+}
+
+// Each widget focuses itself on a press and never lets go, so the window decides: a left press
+// that focuses a widget takes the focus from all the others, and keys go to the widget pressed
+// last (a blank typed into the entry after a click on a button is the entry's). A left press
+// that focuses nothing, or another pointer button, leaves the focus where it was.
+bool dispatch_press(MainWindow& w, const XButtonEvent& e) {
+  if (e.button != Button1) return offer_press(w, e);
+  // every widget of the dispatch order: none takes the press here
+  std::array<Widget*, 7> takers{};
+  std::size_t count = 0;
+  offer_in_dispatch_order(w, [&](auto& widget) {
+    takers[count++] = &widget.base;
+    return false;
+  });
+  std::array<unsigned char, 7> held{};
+  for (std::size_t i = 0; i < takers.size(); ++i) {
+    held[i] = takers[i]->focused;
+    takers[i]->focused = 0;
+  }
+  const bool consumed = offer_press(w, e);
+  bool taken = false;
+  for (const Widget* widget : takers) taken = taken || widget->focused;
+  if (!taken)
+    for (std::size_t i = 0; i < takers.size(); ++i) takers[i]->focused = held[i];
+  return consumed;
+}
+
+bool dispatch_release(MainWindow& w, const XButtonEvent& e) {
+  int b = static_cast<int>(e.button);
+  if (offer_to_buttons(w, [&](Button& button) { return button.handle_release(e.x, e.y, b); })) return true;
+  if (b != 1) return false;
+  if (w.host_entry->drag_selecting) return w.host_entry->handle_release(e.x, e.y, b);
+  if (w.graph->dragging) return w.graph->handle_release(e.x, e.y, b);
+  return false;
+}
+
+bool dispatch_motion(MainWindow& w, const XMotionEvent& e) {
+  if (w.host_entry->drag_selecting) return w.host_entry->handle_motion(e.x, e.y);
+  return w.graph->handle_motion(e.x, e.y);
+}
 
 // Handles one event; false when it was the close request.
 bool handle_event(Session& s, XEvent& event) {
@@ -39,6 +115,22 @@ bool handle_event(Session& s, XEvent& event) {
 }
 
 }  // namespace
+
+bool dispatch_input(XEvent& event) {
+  MainWindow& w = main_window();
+  switch (event.type) {
+    case KeyPress:
+      return dispatch_key(w, event.xkey);
+    case ButtonPress:
+      return dispatch_press(w, event.xbutton);
+    case ButtonRelease:
+      return dispatch_release(w, event.xbutton);
+    case MotionNotify:
+      return dispatch_motion(w, event.xmotion);
+    default:
+      return false;
+  }
+}
 
 void run_event_loop() {
   Session& s = session();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor_state.h"
+#include "app/stats.h"
 
 // Host rule: ASCII letters and digits and "-", ".", ":", "_"; not empty, no leading "-"
 bool is_valid_host_char(int c);

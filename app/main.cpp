@@ -3,11 +3,10 @@
 #include <X11/Xlib.h>
 #include <csignal>
 
-#include "app/actions.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "shell/csv_log.h"
 #include "shell/options.h"
 #include "shell/worker.h"
@@ -32,6 +31,8 @@ int main(int argc, char** argv) {
 
   if (int status = open_main_window()) return status;
   build_main_window();
+  // the window and the watch meet here: the buttons get their actions
+  wire_buttons();
   start_watch();
   run_event_loop();
   // the log's last record goes out before the status is chosen: it may be the write that fails

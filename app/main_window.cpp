@@ -1,8 +1,7 @@
 // Layout of the main window, laid out for 960 x 680; it does not follow the window size.
 #include "app/main_window.h"
 
-#include "app/actions.h"
-#include "app/session.h"
+#include "app/startup.h"
 #include "draw/backbuffer.h"
 #include "draw/paint.h"
 #include "draw/render.h"
@@ -34,10 +33,10 @@ Label make_label(int x, int y, int width, int height, const char* text) {
   return label;
 }
 
-Button make_button(int x, int y, int width, int height, const char* caption, void (*action)()) {
+// its action is given where the program is put together
+Button make_button(int x, int y, int width, int height, const char* caption) {
   Button button = make<Button>(x, y, width, height);
   button.base.text = caption;
-  button.on_click = action;
   return button;
 }
 
@@ -77,10 +76,10 @@ void build_main_window() {
   w.host_entry->set_text("127.0.0.1");
   w.host_entry->placeholder.clear();
 
-  w.refresh_button = make_button(385, 545, 100, 34, "Refresh", start_watch);
-  w.stop_button = make_button(495, 545, 80, 34, "Stop", stop_watch);
-  w.example_button = make_button(585, 545, 180, 34, "Show example data", show_example_data);
-  w.selftest_button = make_button(775, 545, 165, 34, "Run selftest", run_selftest);
+  w.refresh_button = make_button(385, 545, 100, 34, "Refresh");
+  w.stop_button = make_button(495, 545, 80, 34, "Stop");
+  w.example_button = make_button(585, 545, 180, 34, "Show example data");
+  w.selftest_button = make_button(775, 545, 165, 34, "Run selftest");
 
   w.summary_label = make_label(20, 600, 920, 28, "");
 }
@@ -94,17 +93,7 @@ void redraw_frame() {
   paint_clear(s.display, s.window, 20, 40, 920, 26);
   paint_clear(s.display, s.window, 20, 600, 920, 28);
   paint_clear(s.display, s.window, 70, 545, 300, 34);
-  if (w.title_label) w.title_label->draw();
-  if (w.status_label) w.status_label->draw();
-  if (w.graph) w.graph->draw();
-  if (w.host_table) w.host_table->draw();
-  if (w.hosts_label) w.hosts_label->draw();
-  if (w.host_entry) w.host_entry->draw();
-  if (w.refresh_button) w.refresh_button->draw();
-  if (w.stop_button) w.stop_button->draw();
-  if (w.example_button) w.example_button->draw();
-  if (w.selftest_button) w.selftest_button->draw();
-  if (w.summary_label) w.summary_label->draw();
+  for_each_widget(w, [](auto& widget) { widget.draw(); });
   XFlush(s.display);
   snapshot_frame(s.display, s.window);
   ++frames_drawn;

@@ -1,4 +1,5 @@
-// The main window's eleven widgets at their fixed places, and the whole-frame redraw.
+// The main window's eleven widgets at their fixed places, their drawing order and the whole-frame
+// redraw. What the buttons do is given from outside (wire_buttons): the window knows no action.
 #pragma once
 #include <optional>
 
@@ -22,9 +23,29 @@ struct MainWindow {
   std::optional<Label> summary_label;
 };
 
+// Calls f on each widget that exists, in the table's order above, which is the drawing order.
+template <typename F>
+void for_each_widget(MainWindow& w, F&& f) {
+  const auto visit = [&](auto& widget) {
+    if (widget) f(*widget);
+  };
+  visit(w.title_label);
+  visit(w.status_label);
+  visit(w.graph);
+  visit(w.host_table);
+  visit(w.hosts_label);
+  visit(w.host_entry);
+  visit(w.refresh_button);
+  visit(w.stop_button);
+  visit(w.example_button);
+  visit(w.selftest_button);
+  visit(w.summary_label);
+}
+
 MainWindow& main_window();
 
-// Creates the widgets in table order on the session's window and style table.
+// Creates the widgets in table order on the session's window and style table; the buttons
+// are given no action here (see wire_buttons).
 void build_main_window();
 // Repaints the whole window: three clears, every widget in order, flush, snapshot.
 void redraw_frame();

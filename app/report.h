@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor_state.h"
+#include "app/stats.h"
 
 // Sparkline: one ramp character per value, "X" for a lost (negative or NaN) one
 std::string format_sparkline(const double* values, int count);

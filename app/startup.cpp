@@ -1,5 +1,6 @@
 // Start-up of the main window: display, window, optional background services, title, events,
-// close protocol, mapping and the style table, in the order the worker and the WM rely on.
+// close protocol, mapping and the style table, in the order the worker and the WM rely on; and
+// the session record that holds what it creates.
 #include "app/startup.h"
 
 #include <X11/Xlib.h>
@@ -10,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
-#include "draw/tracked_window.h"
 #include "draw/style.h"
+#include "draw/tracked_window.h"
 #include "shell/csv_log.h"
 #include "shell/theme.h"
 #include "shell/worker.h"
 
 namespace {
+
+Session the_session;
 
 const char* const app_name = "hopmon";
 const std::vector<std::string> log_columns = {"rx_bytes", "tx_bytes"};
@@ -63,6 +65,8 @@ int start_background_services(Session& s) {
 }
 
 }  // namespace
+
+Session& session() { return the_session; }
 
 int open_main_window() {
   Session& s = session();

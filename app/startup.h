@@ -1,7 +1,25 @@
-// The first steps of start-up, up to and including the style table.
+// Start-up: the session record of what it creates once and never replaces, and its first steps,
+// up to and including the style table.
 #pragma once
+#include <X11/Xlib.h>
+
 #include <string>
 #include <vector>
+
+#include "draw/style.h"
+#include "shell/options.h"
+
+struct Session {
+  Display* display = nullptr;
+  int screen = 0;
+  Window window = 0;
+  GC default_gc = nullptr;
+  Atom close_atom = 0;
+  StyleTable styles;
+  AppOptions options;
+};
+
+Session& session();
 
 // The application's CSV value columns.
 const std::vector<std::string>& log_columns_of_app();

@@ -1,4 +1,4 @@
-// Sample history and statistics of the watched hosts.
+// Sample history and statistics of the watched hosts, and the figures derived from a record.
 #include "app/stats.h"
 
 #include <algorithm>
@@ -85,6 +85,15 @@ void align_graph_series(MonitorState& state) {
 
 }  // namespace
 
+HostRecord make_host_record(const char* name, std::size_t length) {
+  HostRecord record{};
+  const std::size_t kept = name ? std::min(length, host_name_max) : 0;
+  if (kept > 0) std::memcpy(record.host, name, kept);
+  record.host[kept] = '\0';
+  record.min_ms = -1;
+  return record;
+}
+
 int graph_series_of(const MonitorState& state, std::size_t host) {
   const std::size_t count = graph_series_count(state);
   if (host >= state.hosts.size()) return -1;
@@ -140,4 +149,20 @@ void record_samples(MonitorState& state, const std::vector<double>& results) {
     }
     push_graph(state.graph_values[i], state.graph_lost[i], lost ? 0 : value, lost);
   }
+}
+
+double last_ms(const HostRecord& record) {
+  if (record.history_len <= 0) return -1;
+  return record.history[std::min(record.history_len, history_size) - 1];
+}
+
+double avg_ms(const HostRecord& record) {
+  const std::int32_t answered = record.sent - record.lost;
+  if (answered < 1) return -1;
+  // a total held at the largest double (or rounding) must not put it below the smallest time
+  return std::max(record.total_ms / answered, record.min_ms);
+}
+
+double loss_percent(const HostRecord& record) {
+  return record.sent > 0 ? record.lost * 100.0 / record.sent : 0;
 }

@@ -3,11 +3,10 @@
 
 #include <cstdlib>
 
-#include "app/actions.h"
-#include "app/dispatch.h"
+#include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
@@ -65,6 +64,7 @@ void open_bench_window(const std::string& theme) {
   reset_back_buffer();
   if (open_main_window() != 0) std::abort();
   build_main_window();
+  wire_buttons();
   Session& s = session();
   wait_viewable(s.display, s.window);
   show_example_data_quietly();

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"

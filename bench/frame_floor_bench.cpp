@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"

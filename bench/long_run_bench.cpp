@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/monitor.h"
-#include "app/session.h"
+#include "app/startup.h"
+#include "app/watch.h"
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"

@@ -23,12 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "app/actions.h"
-#include "app/dispatch.h"
 #include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/session.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "bench/delay_proxy.h"
 #include "bench/quiet_stdout.h"
 #include "draw/backbuffer.h"
@@ -108,6 +106,7 @@ double cold_frame_ms() {
   set_shape_composite_from_server(c.from_server);
   if (open_main_window() != 0) _exit(1);
   build_main_window();
+  wire_buttons();
   Session& s = session();
   XWindowAttributes a;
   do XGetWindowAttributes(s.display, s.window, &a);

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 
 #include "app/main_window.h"
-#include "app/monitor.h"
 #include "app/probe.h"
+#include "app/watch.h"
 #include "bench/bench_window.h"
 #include "bench/quiet_stdout.h"
 #include "support/process.h"

@@ -4,18 +4,18 @@
 // shows. Counts of read-backs show that a warm frame asks the server nothing.
 #include <gtest/gtest.h>
 
+#include "main_window_fixture.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/actions.h"
-#include "app/dispatch.h"
+#include "app/event_loop.h"
 #include "app/main_window.h"
-#include "app/monitor.h"
-#include "app/session.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "draw/render_testing.h"
 #include "draw/tracked_window.h"
@@ -49,14 +49,9 @@ void open_window(const std::string& theme, RenderMode mode) {
   session() = Session{};
   session().options.theme = row;
   reset_back_buffer();
-  ASSERT_EQ(open_main_window(), 0);
-  build_main_window();
+  open_built_window();
+  if (testing::Test::HasFatalFailure()) return;
   Session& s = session();
-  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
-    XWindowAttributes a;
-    XSync(s.display, False);
-    return XGetWindowAttributes(s.display, s.window, &a) && a.map_state == IsViewable;
-  }));
   drain_events();
   restore_exposed(s.display, s.window, 0, 0, 960, 680);
 }

@@ -1,6 +1,8 @@
 // The main window in-process on a private Xvfb: the layout, frames that redraw to the same
-// pixels however often they run, in every look, and where presses leave the keyboard focus.
+// pixels however often they run, in every look, and what the watch shows in it.
 #include <gtest/gtest.h>
+
+#include "main_window_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -8,38 +10,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/actions.h"
-#include "app/dispatch.h"
 #include "app/main_window.h"
-#include "app/monitor.h"
-#include "app/monitor_state.h"
-#include "app/session.h"
 #include "app/startup.h"
 #include "app/stats.h"
+#include "app/watch.h"
 #include "shell/theme.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
 
 namespace {
-
-// Opens the main window as start-up does, without the first watch, and waits until it shows.
-void open_window(const char* theme) {
-  shared_xvfb();
-  if (theme) {
-    session().options.theme = find_theme(theme);
-    set_current_theme(session().options.theme);
-    apply_theme_style(session().options.theme);
-  }
-  ASSERT_EQ(open_main_window(), 0);
-  build_main_window();
-  Session& s = session();
-  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] {
-    XWindowAttributes a;
-    XSync(s.display, False);
-    return XGetWindowAttributes(s.display, s.window, &a) && a.map_state == IsViewable;
-  }));
-}
 
 std::vector<unsigned long> window_pixels() {
   Session& s = session();
@@ -82,25 +62,6 @@ void expect_idempotent() {
   for (int i = 0; i < 50; ++i) redraw_frame();
   EXPECT_EQ(differing(first, window_pixels()), 0);
 }
-
-// Each test starts as a fresh process would: no theme, no rounded look, no window, no styles and
-// no monitoring data left by the test before it.
-class MainWindowTest : public testing::Test {
- protected:
-  void SetUp() override { reset_process_state(); }
-  void TearDown() override {
-    if (session().display) XCloseDisplay(session().display);
-    reset_process_state();
-  }
-  static void reset_process_state() {
-    unsetenv("PANELKIT_ROUNDED");
-    set_current_theme(nullptr);
-    reset_rounded_look();
-    main_window() = MainWindow{};
-    session() = Session{};
-    monitor_state() = MonitorState{};
-  }
-};
 
 TEST_F(MainWindowTest, ThemedFramesDoNotAccumulate) {
   open_window("nord");
@@ -268,85 +229,5 @@ void expect_hosts_label_whole(const char* theme) {
 
 TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInADarkTheme) { expect_hosts_label_whole("nord"); }
 TEST_F(MainWindowTest, HostsLabelKeepsItsWholeTextInALightTheme) { expect_hosts_label_whole("github-light"); }
-
-// Input as the event loop hands it to the dispatch: a press and release at one point, and keys.
-bool dispatch_pointer(int type, int x, int y, int button) {
-  XEvent e{};
-  e.type = type;
-  e.xbutton.display = session().display;
-  e.xbutton.window = session().window;
-  e.xbutton.x = x;
-  e.xbutton.y = y;
-  e.xbutton.button = static_cast<unsigned>(button);
-  return dispatch_input(e);
-}
-
-void click(int x, int y, int button = 1) {
-  dispatch_pointer(ButtonPress, x, y, button);
-  dispatch_pointer(ButtonRelease, x, y, button);
-}
-
-void type_keys(const std::vector<KeySym>& keys) {
-  for (KeySym key : keys) {
-    XEvent e{};
-    e.type = KeyPress;
-    e.xkey.display = session().display;
-    e.xkey.window = session().window;
-    e.xkey.keycode = XKeysymToKeycode(session().display, key);
-    ASSERT_NE(e.xkey.keycode, 0u);
-    dispatch_input(e);
-  }
-}
-
-// Which of the widgets that take keys hold the focus, in the dispatch's key order.
-std::string focus_holders() {
-  MainWindow& w = main_window();
-  const std::pair<const char*, const Widget*> widgets[] = {
-      {"refresh", &w.refresh_button->base}, {"stop", &w.stop_button->base},
-      {"example", &w.example_button->base}, {"selftest", &w.selftest_button->base},
-      {"entry", &w.host_entry->base},       {"graph", &w.graph->base},
-      {"table", &w.host_table->base}};
-  std::string holders;
-  for (const auto& [name, widget] : widgets)
-    if (widget->focused) holders += holders.empty() ? name : std::string(" ") + name;
-  return holders;
-}
-
-// the same fresh start
-class MainWindowFocus : public MainWindowTest {};
-
-TEST_F(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
-  open_window(nullptr);
-  TextEntry& entry = *main_window().host_entry;
-  click(675, 562);  // Show example data
-  EXPECT_EQ(focus_holders(), "example");
-  ASSERT_EQ(entry.base.text, "127.0.0.1 example.com");
-  const long frames = frame_count();
-
-  // into the entry, after its text: the blank is the entry's, not the button's
-  click(360, 562);
-  EXPECT_EQ(focus_holders(), "entry");
-  type_keys({XK_space, XK_1, XK_space, XK_2});
-  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2");
-  EXPECT_EQ(frame_count(), frames) << "the example data was loaded again";
-
-  // the wheel over the graph zooms it without taking the keys from the entry
-  click(400, 150, 4);
-  type_keys({XK_space});
-  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2 ");
-
-  // a left press on the graph takes the focus from the entry; one on a label moves nothing
-  click(400, 150);
-  EXPECT_EQ(focus_holders(), "graph");
-  click(100, 20);
-  EXPECT_EQ(focus_holders(), "graph");
-  type_keys({XK_space});
-  EXPECT_EQ(entry.base.text, "127.0.0.1 example.com 1 2 ");
-
-  // a press on a button takes it back (released off the button, so that nothing runs)
-  dispatch_pointer(ButtonPress, 435, 562, 1);
-  dispatch_pointer(ButtonRelease, 100, 20, 1);
-  EXPECT_EQ(focus_holders(), "refresh");
-}
 
 }  // namespace

@@ -1,7 +1,0 @@
-#include "app/session.h"
-
-namespace {
-Session the_session;
-}
-
-Session& session() { return the_session; }

@@ -158,14 +158,15 @@ std::string shorten_cell(const Style& style, const std::string& cell, int room) 
 
 namespace {
 
-// What every view style draws its rows with.
+// What every view style draws its rows with: the style and three pixels.
 struct ListInk {
-  Style style;
-  unsigned long text = 0;
-  unsigned long selection = 0;
-  unsigned long grid = 0;
-  int ascent = 0;
-  int descent = 0;
+  const Style& style;
+  unsigned long text;
+  unsigned long selection;
+  unsigned long grid;
+
+  int ascent() const { return ascent_of(style); }
+  int descent() const { return descent_of(style); }
 };
 
 // The background and the outline in the style's line width.
@@ -189,7 +190,7 @@ void draw_report_header(const ListView& view, const ListInk& ink) {
     draw_box(base.display, base.drawable, base.gc, ink.style, left, base.y0 + 1, clamp_int(x + column.width),
              base.y0 + view.header_height);
     draw_cell_text(base, ink.style, ink.text, left + 5,
-                   base.y0 + (view.header_height + ink.ascent - ink.descent - 1) / 2 + 1, column.title);
+                   base.y0 + (view.header_height + ink.ascent() - ink.descent() - 1) / 2 + 1, column.title);
     x += column.width;
   }
 }
@@ -201,7 +202,7 @@ void draw_report_cells(const ListView& view, const ListInk& ink, const std::vect
   long long cell_x = view.base.x0 + 2;
   for (std::size_t j = 0; j < shown; ++j) {
     const int room = view.columns[j].width - 8;
-    const int baseline = y + (view.row_height + ink.ascent - ink.descent) / 2;
+    const int baseline = y + (view.row_height + ink.ascent() - ink.descent()) / 2;
     const int left = clamp_int(cell_x + 5);
     cell_x += view.columns[j].width;
     if (!style.font || room <= 7 || cells[j].empty()) continue;
@@ -249,7 +250,7 @@ void draw_rows(const ListView& view, const ListInk& ink, const RowLook& look) {
              box_y + look.box);
     if (!view.rows[r].empty())
       draw_cell_text(base, ink.style, ink.text, base.x0 + look.text_x,
-                     y + (ink.ascent + look.height - ink.descent) / 2, view.rows[r][0]);
+                     y + (ink.ascent() + look.height - ink.descent()) / 2, view.rows[r][0]);
   }
 }
 
@@ -270,7 +271,7 @@ void draw_icon_grid(const ListView& view, const ListInk& ink) {
     const std::string caption = shorten_cell(style, view.rows[i][0], 68);
     const int caption_width = measure(style, caption);
     draw_cell_text(base, style, ink.text, x + floor_half(74 - caption_width),
-                   y + 40 + floor_half(22 + ink.ascent - ink.descent), caption);
+                   y + 40 + floor_half(22 + ink.ascent() - ink.descent()), caption);
   }
 }
 
@@ -278,16 +279,14 @@ void draw_icon_grid(const ListView& view, const ListInk& ink) {
 
 void ListView::draw() const {
   if (!base.visible || !base.display) return;
-  ListInk ink;
-  ink.style = widget_style(base);
+  const Style style = widget_style(base);
   const unsigned long background = colour_pixel(base, background_rgb);
-  ink.selection = colour_pixel(base, selection_rgb);
-  ink.grid = colour_pixel(base, grid_rgb);
-  draw_list_frame(base, ink.style, background);
+  const unsigned long selection = colour_pixel(base, selection_rgb);
+  const unsigned long grid = colour_pixel(base, grid_rgb);
+  draw_list_frame(base, style, background);
 
-  ink.text = base.enabled ? ink.style.text_pixel : colour_pixel(base, disabled_text_rgb);
-  ink.ascent = ascent_of(ink.style);
-  ink.descent = descent_of(ink.style);
+  const unsigned long text = base.enabled ? style.text_pixel : colour_pixel(base, disabled_text_rgb);
+  const ListInk ink{style, text, selection, grid};
   switch (view_style) {
     case list_report:
       draw_report(*this, ink);

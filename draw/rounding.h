@@ -1,4 +1,4 @@
-// Rounding of computed coordinates and colour channels to whole numbers.
+// Rounding of computed coordinates and colour channels to whole numbers, and halving.
 #pragma once
 
 // Halves away from zero, as static_cast<int>(std::round(v)) gives it for every finite v whose
@@ -10,3 +10,6 @@ constexpr int round_half_away(double v) {
   const int rounded = i - 0.5 > magnitude ? i - 1 : i;
   return v < 0.0 ? -rounded : rounded;
 }
+
+// Half of v rounded towards minus infinity (-3 gives -2), where v / 2 would round towards zero.
+constexpr int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }

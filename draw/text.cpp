@@ -6,6 +6,7 @@
 
 #include "draw/font.h"
 #include "draw/paint.h"
+#include "draw/rounding.h"
 #include "shell/theme.h"
 
 namespace {
@@ -64,6 +65,6 @@ void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style&
   int x = w - tw < 0 ? x0 + inset : x0 + std::max(inset, (w - tw) >> 1);
   if (x1 - inset - tw >= x0 + inset) x = std::min(x, x1 - inset - tw);
   const int sum = h + style.font->ascent - style.font->descent;
-  const int y = y0 + (sum >= 0 ? sum / 2 : -((-sum + 1) / 2));
+  const int y = y0 + floor_half(sum);
   paint_text(display, drawable, gc, style.font, style.text_pixel, x, y, fitted);
 }

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "draw/paint.h"
+#include "draw/rounding.h"
 #include "draw/shape.h"
 #include "shell/theme.h"
 
@@ -26,8 +27,6 @@ constexpr RowLook small_rows{20, 14, 3, 26};
 constexpr RowLook large_rows{30, 22, 4, 34};
 
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-
-int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 int ascent_of(const Style& style) { return style.font ? style.font->ascent : 0; }
 int descent_of(const Style& style) { return style.font ? style.font->descent : 0; }

@@ -1,5 +1,6 @@
 // round_half_away against std::round: the shapes and the rasteriser both round through it, so
-// it must agree with the library on ties, on the doubles next to them and on either sign.
+// it must agree with the library on ties, on the doubles next to them and on either sign. Also
+// floor_half, which captions and list cells centre with.
 #include <gtest/gtest.h>
 
 #include "draw/rounding.h"
@@ -51,3 +52,14 @@ TEST(RoundHalfAway, MatchesStdRoundOnScatteredValues) {
 }
 
 }  // namespace
+
+TEST(FloorHalf, RoundsTowardsMinusInfinity) {
+  struct Case {
+    int v, want;
+  };
+  const Case cases[] = {{-5, -3}, {-4, -2}, {-3, -2}, {-2, -1}, {-1, -1}, {0, 0}, {1, 0}, {2, 1}, {3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.v);
+    EXPECT_EQ(floor_half(c.v), c.want);
+  }
+}

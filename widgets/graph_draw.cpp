@@ -14,9 +14,7 @@ constexpr int max_ticks = 1000;
 constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
 
 void draw_label(const Widget& widget, const Style& style, int x, int y, const std::string& text) {
-  if (!style.font || text.empty()) return;
-  paint_text(widget.display, widget.drawable, widget.gc, style.font, style.text_pixel, clamp_coord(x),
-             clamp_coord(y), text);
+  draw_widget_text(widget, style, style.text_pixel, clamp_coord(x), clamp_coord(y), text);
 }
 
 // A frame's value scale: y(v) = top + trunc((hi - v) / (hi - lo) * height).

@@ -150,10 +150,7 @@ void Label::draw() const {
       paint_fill(base.display, base.drawable, base.gc, x + prefix, line_top + 1, selected, lh - 2);
     }
 
-    if (style.font && !line.empty()) {
-      paint_text(base.display, base.drawable, base.gc, style.font, style.text_pixel, x,
-                 line_top + style.font->ascent, line);
-    }
+    if (style.font) draw_widget_text(base, style, style.text_pixel, x, line_top + style.font->ascent, line);
   }
   XFlush(base.display);
 }

@@ -31,12 +31,6 @@ int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, IN
 int ascent_of(const Style& style) { return style.font ? style.font->ascent : 0; }
 int descent_of(const Style& style) { return style.font ? style.font->descent : 0; }
 
-void draw_cell_text(const Widget& widget, const Style& style, unsigned long text_pixel, int x, int y,
-                    const std::string& text) {
-  if (!style.font || text.empty()) return;
-  paint_text(widget.display, widget.drawable, widget.gc, style.font, text_pixel, x, y, text);
-}
-
 void fill_selection(const Widget& widget, unsigned long pixel, int x, int y, int w, int h) {
   XSetForeground(widget.display, widget.gc, pixel);
   paint_fill(widget.display, widget.drawable, widget.gc, x, y, std::max(0, w), std::max(0, h));
@@ -188,8 +182,8 @@ void draw_report_header(const ListView& view, const ListInk& ink) {
     const int left = clamp_int(x);
     draw_box(base.display, base.drawable, base.gc, ink.style, left, base.y0 + 1, clamp_int(x + column.width),
              base.y0 + view.header_height);
-    draw_cell_text(base, ink.style, ink.text, left + 5,
-                   base.y0 + (view.header_height + ink.ascent() - ink.descent() - 1) / 2 + 1, column.title);
+    draw_widget_text(base, ink.style, ink.text, left + 5,
+                     base.y0 + (view.header_height + ink.ascent() - ink.descent() - 1) / 2 + 1, column.title);
     x += column.width;
   }
 }
@@ -206,9 +200,9 @@ void draw_report_cells(const ListView& view, const ListInk& ink, const std::vect
     cell_x += view.columns[j].width;
     if (!style.font || room <= 7 || cells[j].empty()) continue;
     if (measure(style, cells[j]) <= room)
-      draw_cell_text(view.base, style, ink.text, left, baseline, cells[j]);
+      draw_widget_text(view.base, style, ink.text, left, baseline, cells[j]);
     else
-      draw_cell_text(view.base, style, ink.text, left, baseline, shorten_cell(style, cells[j], room));
+      draw_widget_text(view.base, style, ink.text, left, baseline, shorten_cell(style, cells[j], room));
   }
 }
 
@@ -248,8 +242,8 @@ void draw_rows(const ListView& view, const ListInk& ink, const RowLook& look) {
     draw_box(base.display, base.drawable, base.gc, ink.style, box_x, box_y, box_x + look.box,
              box_y + look.box);
     if (!view.rows[r].empty())
-      draw_cell_text(base, ink.style, ink.text, base.x0 + look.text_x,
-                     y + (ink.ascent() + look.height - ink.descent()) / 2, view.rows[r][0]);
+      draw_widget_text(base, ink.style, ink.text, base.x0 + look.text_x,
+                       y + (ink.ascent() + look.height - ink.descent()) / 2, view.rows[r][0]);
   }
 }
 
@@ -269,8 +263,8 @@ void draw_icon_grid(const ListView& view, const ListInk& ink) {
     if (view.rows[i].empty() || !style.font) continue;
     const std::string caption = shorten_cell(style, view.rows[i][0], 68);
     const int caption_width = measure(style, caption);
-    draw_cell_text(base, style, ink.text, x + floor_half(74 - caption_width),
-                   y + 40 + floor_half(22 + ink.ascent() - ink.descent()), caption);
+    draw_widget_text(base, style, ink.text, x + floor_half(74 - caption_width),
+                     y + 40 + floor_half(22 + ink.ascent() - ink.descent()), caption);
   }
 }
 

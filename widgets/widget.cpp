@@ -4,6 +4,7 @@
 
 #include "draw/colour.h"
 #include "draw/font.h"
+#include "draw/paint.h"
 #include "draw/shape.h"
 
 Widget make_widget(Display* display, int screen, Window drawable, GC gc, StyleTable* styles, int x, int y,
@@ -39,6 +40,12 @@ unsigned long colour_pixel(const Widget& widget, const Rgb& colour) {
   if (widget.styles && widget.styles->display)
     return alloc_rgb(widget.styles->display, widget.styles->screen, colour);
   return alloc_rgb(widget.display, widget.screen, colour);
+}
+
+void draw_widget_text(const Widget& widget, const Style& style, unsigned long pixel, int x, int y,
+                      const std::string& text) {
+  if (!style.font || text.empty()) return;
+  paint_text(widget.display, widget.drawable, widget.gc, style.font, pixel, x, y, text);
 }
 
 void use_text_colour(const Widget& widget, Style& style, const Rgb& colour) {

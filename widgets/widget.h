@@ -44,5 +44,8 @@ Style widget_style(const Widget& widget);
 // The pixel value of a colour, allocated on the display and screen of the widget's style table,
 // or on the widget's own when the table has no display.
 unsigned long colour_pixel(const Widget& widget, const Rgb& colour);
+// Text at a baseline in the style's font and `pixel`; nothing without a font or text.
+void draw_widget_text(const Widget& widget, const Style& style, unsigned long pixel, int x, int y,
+                      const std::string& text);
 // The style copy's text colour replaced by `colour` (a disabled widget's caption).
 void use_text_colour(const Widget& widget, Style& style, const Rgb& colour);

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/session.h"
+#include "app/startup.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
 #include "shell/screenshot.h"

@@ -14,19 +14,46 @@ namespace {
 constexpr int capture_attempts = 3;
 constexpr useconds_t settle_pause_us = 300000;
 
-int lowest_bit(unsigned long mask) {
+// One channel of a pixel value: where its bits sit and how many values they hold. A mask of
+// zero reads as eight bits at `fallback_shift` (the 0xRRGGBB layout).
+struct ChannelScale {
   int shift = 0;
+  unsigned long bits = 0xff;
+};
+
+ChannelScale scale_of(unsigned long mask, int fallback_shift) {
+  ChannelScale scale;
+  if (mask == 0) {
+    scale.shift = fallback_shift;
+    return scale;
+  }
   while (!(mask & 1)) {
     mask >>= 1;
-    ++shift;
+    ++scale.shift;
   }
-  return shift;
+  scale.bits = mask;
+  return scale;
 }
 
-unsigned char scale_channel(unsigned long pixel, unsigned long mask) {
-  unsigned long bits = mask >> lowest_bit(mask);
-  unsigned long value = (pixel & mask) >> lowest_bit(mask);
-  return static_cast<unsigned char>((value * 255 + bits / 2) / bits);
+unsigned char scale_channel(unsigned long pixel, const ChannelScale& scale) {
+  const unsigned long value = (pixel >> scale.shift) & scale.bits;
+  if (scale.bits == 0xff) return static_cast<unsigned char>(value);
+  return static_cast<unsigned char>((value * 255 + scale.bits / 2) / scale.bits);
+}
+
+struct PixelScale {
+  ChannelScale red, green, blue;
+};
+
+PixelScale pixel_scale(unsigned long red_mask, unsigned long green_mask, unsigned long blue_mask) {
+  if (red_mask == 0 || green_mask == 0 || blue_mask == 0) return {scale_of(0, 16), scale_of(0, 8), scale_of(0, 0)};
+  return {scale_of(red_mask, 0), scale_of(green_mask, 0), scale_of(blue_mask, 0)};
+}
+
+void scale_pixel(unsigned long pixel, const PixelScale& scale, unsigned char* rgb) {
+  rgb[0] = scale_channel(pixel, scale.red);
+  rgb[1] = scale_channel(pixel, scale.green);
+  rgb[2] = scale_channel(pixel, scale.blue);
 }
 
 // How the window's pixel values become colours: through the visual's channel masks, or, for
@@ -90,14 +117,37 @@ bool read_indexed(Display* display, Colormap colormap, XImage* image, unsigned c
   return true;
 }
 
+// 32-bit 0x00RRGGBB words in our byte order, the usual true-colour image: read as bytes,
+// without XGetPixel's call per pixel.
+bool plain_words(const XImage* image) {
+  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+         image->green_mask == 0xff00 && image->blue_mask == 0xff;
+}
+
+void read_plain_words(const XImage* image, unsigned char* out) {
+  for (int y = 0; y < image->height; ++y) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(image->data) +
+                              static_cast<std::size_t>(y) * image->bytes_per_line;
+    for (int x = 0; x < image->width; ++x, in += 4, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+}
+
 // Fills `rgb` from the image; false when the colours could not be looked up.
 bool read_image(Display* display, const PixelLayout& layout, XImage* image, std::vector<unsigned char>& rgb) {
   rgb.assign(static_cast<std::size_t>(image->width) * image->height * 3, 0);
   if (layout.indexed) return read_indexed(display, layout.colormap, image, rgb.data());
+  if (plain_words(image)) {
+    read_plain_words(image, rgb.data());
+    return true;
+  }
+  const PixelScale scale = pixel_scale(image->red_mask, image->green_mask, image->blue_mask);
   unsigned char* out = rgb.data();
   for (int y = 0; y < image->height; ++y)
-    for (int x = 0; x < image->width; ++x, out += 3)
-      pixel_to_rgb(XGetPixel(image, x, y), image->red_mask, image->green_mask, image->blue_mask, out);
+    for (int x = 0; x < image->width; ++x, out += 3) scale_pixel(XGetPixel(image, x, y), scale, out);
   return true;
 }
 
@@ -109,15 +159,7 @@ bool all_zero(const std::vector<unsigned char>& bytes) {
 
 void pixel_to_rgb(unsigned long pixel, unsigned long red_mask, unsigned long green_mask,
                   unsigned long blue_mask, unsigned char* rgb) {
-  if (red_mask == 0 || green_mask == 0 || blue_mask == 0) {
-    rgb[0] = static_cast<unsigned char>(pixel >> 16);
-    rgb[1] = static_cast<unsigned char>(pixel >> 8);
-    rgb[2] = static_cast<unsigned char>(pixel);
-    return;
-  }
-  rgb[0] = scale_channel(pixel, red_mask);
-  rgb[1] = scale_channel(pixel, green_mask);
-  rgb[2] = scale_channel(pixel, blue_mask);
+  scale_pixel(pixel, pixel_scale(red_mask, green_mask, blue_mask), rgb);
 }
 
 bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,

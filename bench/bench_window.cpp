@@ -10,6 +10,7 @@
 #include "draw/backbuffer.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
+#include "support/fresh_session.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -55,13 +56,7 @@ void show_example_data_quietly() {
 void open_bench_window(const std::string& theme) {
   if (opened_theme == theme) return;
   shared_xvfb();
-  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
-  reset_rounded_look();
-  set_current_theme(row);
-  apply_theme_style(row);
-  session() = Session{};
-  session().options.theme = row;
-  reset_back_buffer();
+  fresh_session_in_look(theme);
   if (open_main_window() != 0) std::abort();
   build_main_window();
   wire_buttons();

@@ -23,6 +23,7 @@
 #include "shell/theme.h"
 #include "support/hopmon.h"
 #include "support/process.h"
+#include "support/fresh_session.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
 
@@ -42,13 +43,7 @@ void drain_events() {
 void open_window(const std::string& theme, RenderMode mode) {
   shared_xvfb();
   set_render_mode(mode);
-  const Theme* row = theme.empty() ? nullptr : find_theme(theme);
-  reset_rounded_look();
-  set_current_theme(row);
-  apply_theme_style(row);
-  session() = Session{};
-  session().options.theme = row;
-  reset_back_buffer();
+  fresh_session_in_look(theme);
   open_built_window();
   if (testing::Test::HasFatalFailure()) return;
   Session& s = session();

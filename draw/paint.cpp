@@ -74,8 +74,8 @@ PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
           std::max(y0, y1) + pad + 1};
 }
 
-void mark(Display* display, Drawable drawable, GC gc, const PixelRect& bounds, const Signature& s) {
-  if (TrackedWindow* t = tracked_window(display, drawable)) note_mark(t->copy, clipped(gc, bounds), s.h);
+void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) {
+  note_mark(t.copy, clipped(gc, bounds), s.h);
 }
 
 }  // namespace
@@ -140,25 +140,28 @@ void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w,
 void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1,
                     int angle2) {
   XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  if (!tracked_window(display, drawable)) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::fill_arc, gc, v);
   add_ints(s, {x, y, w, h, angle1, angle2});
-  mark(display, drawable, gc, {x - 1, y - 1, x + w + 2, y + h + 2}, s);
+  mark(*t, gc, {x - 1, y - 1, x + w + 2, y + h + 2}, s);
 }
 
 void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int x1, int y1) {
   XDrawLine(display, drawable, gc, x0, y0, x1, y1);
-  if (!tracked_window(display, drawable)) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::line, gc, v);
   add_ints(s, {x0, y0, x1, y1});
-  mark(display, drawable, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
 }
 
 void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
   XDrawLines(display, drawable, gc, points, count, CoordModeOrigin);
-  if (!tracked_window(display, drawable) || count <= 0) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t || count <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::lines, gc, v);
   int x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
@@ -169,25 +172,27 @@ void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int
     x1 = std::max(x1, static_cast<int>(points[i].x));
     y1 = std::max(y1, static_cast<int>(points[i].y));
   }
-  mark(display, drawable, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
 }
 
 void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  if (!tracked_window(display, drawable)) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::rectangle, gc, v);
   add_ints(s, {x, y, w, h});
-  mark(display, drawable, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+  mark(*t, gc, stroke_bounds(x, y, x + w, y + h, v), s);
 }
 
 void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1, int angle2) {
   XDrawArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  if (!tracked_window(display, drawable)) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::arc, gc, v);
   add_ints(s, {x, y, w, h, angle1, angle2});
-  mark(display, drawable, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+  mark(*t, gc, stroke_bounds(x, y, x + w, y + h, v), s);
 }
 
 void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,
@@ -199,7 +204,8 @@ void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* f
 void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
                   const char* text, int length) {
   XDrawString(display, drawable, gc, x, y, text, length);
-  if (!tracked_window(display, drawable) || length <= 0) return;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t || length <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::text, gc, v);
   add_ints(s, {x, y, length});
@@ -210,5 +216,5 @@ void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct*
   const PixelRect bounds{x + std::min<int>(0, font->min_bounds.lbearing) - 1, y - font->max_bounds.ascent - 1,
                          x + length * std::max(advance, 1) + std::max<int>(0, font->max_bounds.rbearing) + 1,
                          y + font->max_bounds.descent + 1};
-  mark(display, drawable, gc, bounds, s);
+  mark(*t, gc, bounds, s);
 }

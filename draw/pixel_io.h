@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "draw/pixel_format.h"
 #include "draw/raster.h"
 #include "draw/window_copy.h"
 #include "shell/byte_order.h"
+#include "shell/pixel_format.h"
 
 // Per channel (source * a + back * (255 - a)) / 255, integer division. Red and blue share one
 // word in 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8, exact for every x up to 255 * 255.
@@ -23,6 +23,14 @@ inline std::uint32_t blend(std::uint32_t source, std::uint32_t back, std::uint32
   g = ((g + 0x100 + ((g >> 8) & 0xff00)) >> 8) & 0xff00;
   return rb | g;
 }
+
+// A shape image's pixel, its alpha in the top byte, over the 0xRRGGBB pixel below it.
+inline std::uint32_t over(std::uint32_t source, std::uint32_t below) {
+  const std::uint32_t a = source >> 24;
+  return a == 0 ? below : blend(source, below, a);
+}
+
+inline bool is_opaque(std::uint32_t source) { return source >> 24 == 255; }
 
 // What lies below a composite as 0xRRGGBB, from a read-back: its raw 32-bit words in our byte
 // order where it has them, else through XGetPixel.
@@ -47,14 +55,9 @@ void composite_rows(const ShapeImage& image, int sx, int sy, const Back& back, i
     const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(row + sy) * image.width + sx;
     std::uint32_t* dst = out + static_cast<std::size_t>(row) * w;
     for (int col = 0; col < w; ++col) {
+      // what lies below an opaque pixel is not needed, nor read
       const std::uint32_t s = src[col];
-      const std::uint32_t a = s >> 24;
-      if (a == 255) {
-        dst[col] = s & 0xffffff;
-        continue;
-      }
-      const std::uint32_t b = back.at(bx + col, by + row);
-      dst[col] = a == 0 ? b : blend(s, b, a);
+      dst[col] = is_opaque(s) ? s & 0xffffff : over(s, back.at(bx + col, by + row));
     }
   }
 }

@@ -67,8 +67,12 @@ void forget_display_shapes(Display* display) {
 }
 
 void record_composited(const CompositedArea& area) {
-  for (std::size_t i = 0; i < composited.count; ++i)
+  // the display's first area asks to be told of its closing, not every one
+  bool display_seen = false;
+  for (std::size_t i = 0; i < composited.count; ++i) {
     if (composited.areas[i] == area) return;
+    display_seen = display_seen || composited.areas[i].display == area.display;
+  }
   if (composited.count == composited.areas.size()) {
     // full: the areas of other drawables go first, or this one's would never be cleared again
     std::size_t kept = 0;
@@ -78,7 +82,7 @@ void record_composited(const CompositedArea& area) {
     composited.count = kept;
   }
   if (composited.count == composited.areas.size()) return;
-  forget_on_close(area.display, forget_display_shapes);
+  if (!display_seen) forget_on_close(area.display, forget_display_shapes);
   composited.areas[composited.count++] = area;
 }
 
@@ -135,13 +139,9 @@ SplitResult draw_split(Display* display, Drawable drawable, GC gc, const CachedS
   Rect frame[4];
   split_frame(shape, dx, dy, clip, frame);
   // unless the read-backs span the clipped image, they might succeed where one whole read fails
-  Rect span{clip.x1, clip.y1, clip.x0, clip.y0};
-  for (const PixelRect& r : frame) {
-    if (r.empty()) continue;
-    span = {std::min(span.x0, r.x0), std::min(span.y0, r.y0), std::max(span.x1, r.x1), std::max(span.y1, r.y1)};
-  }
-  if (span.x0 != clip.x0 || span.y0 != clip.y0 || span.x1 != clip.x1 || span.y1 != clip.y1)
-    return SplitResult::not_split;
+  Rect span;
+  for (const PixelRect& r : frame) span = bounding(span, r);
+  if (!(span == clip)) return SplitResult::not_split;
   unsigned long foreground = 0;
   if (!solid_fill_gc(display, gc, foreground)) return SplitResult::not_split;
 

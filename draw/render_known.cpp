@@ -88,14 +88,11 @@ Unknown blend_over_copy(const ShapeImage& image, int dx, int dy, const KeptRect&
     int lost0 = w, lost1 = -1, marked0 = w, marked1 = -1;
     for (int i = 0; i < w; ++i) {
       const std::uint32_t source = src[i];
-      const std::uint32_t a = source >> 24;
-      if (a == 255) {
-        dst[i] = source & 0xffffff;
-        continue;
-      }
       const std::uint32_t below = words[i];
-      if (word_known(below)) {
-        dst[i] = a == 0 ? below : blend(source, below, a);
+      if (is_opaque(source)) {
+        dst[i] = source & 0xffffff;
+      } else if (word_known(below)) {
+        dst[i] = over(source, below);
       } else if (word_marked(below)) {
         marked0 = std::min(marked0, i);
         marked1 = i;
@@ -117,7 +114,7 @@ std::uint64_t below_hash(const KeptRect& kept, const ShapeImage& image, int dx, 
     const std::uint32_t* src = image_row(image, y - dy) + (r.x0 - dx);
     const std::uint32_t* words = kept.row(y);
     for (int i = 0; i < r.width(); ++i)
-      if (src[i] >> 24 != 255) h = (h ^ words[i]) * 0x100000001b3ull;
+      if (!is_opaque(src[i])) h = (h ^ words[i]) * 0x100000001b3ull;
   }
   return h;
 }

@@ -48,12 +48,14 @@ int text_inset(int font_height) {
   return std::max(2, static_cast<int>(std::lround(rounded_base(font_height) * rounded_look().inset_factor)));
 }
 
+int caption_inset(const Style& style) { return rounded_active() ? text_inset(font_height(style)) : 2; }
+
 void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
                         int x1, int y1, const std::string& text) {
   if (!style.font || text.empty()) return;
   const int w = x1 - x0;
   const int h = y1 - y0;
-  const int inset = rounded_active() ? text_inset(font_height(style)) : 2;
+  const int inset = caption_inset(style);
   // one buffer for every caption of every frame (drawing is main-thread only)
   static std::string fitted;
   fit_text_into(style, text, w - 2 * inset, fitted);

@@ -10,8 +10,10 @@
 std::string fit_text(const Style& style, const std::string& text, int max_width);
 void fit_text_into(const Style& style, const std::string& text, int max_width, std::string& fitted);
 
-// Placement: the caption's inset from a box's sides for a font height in the rounded look.
+// Placement: the caption's inset from a box's sides for a font height in the rounded look, and
+// for a style's font in the current look (2 without the rounded look).
 int text_inset(int font_height);
+int caption_inset(const Style& style);
 // The caption fitted between the insets and centred in [x0, x1) x [y0, y1).
 void draw_text_centered(Display* display, Drawable drawable, GC gc, const Style& style, int x0, int y0,
                         int x1, int y1, const std::string& text);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "draw/font.h"
 #include "draw/paint.h"
 #include "draw/shape.h"
 #include "widgets/graph.h"
@@ -12,6 +13,16 @@ namespace {
 
 constexpr int max_ticks = 1000;
 constexpr int lost_mark = 3;  // side of a lost sample's square; each series has its own row
+
+// A line series' sample i as the read-out and the legend give it: " lost", or a blank and its value.
+void append_line_sample(std::string& text, const Series& series, std::size_t i) {
+  if (series.is_lost(i)) {
+    text += " lost";
+    return;
+  }
+  text += ' ';
+  text += format_value(series.values[i]);
+}
 
 void draw_label(const Widget& widget, const Style& style, int x, int y, const std::string& text) {
   draw_widget_text(widget, style, style.text_pixel, clamp_coord(x), clamp_coord(y), text);
@@ -43,7 +54,6 @@ void draw_line_series(Graph& graph, const Series& series, const ValueScale& scal
   Display* display = graph.base.display;
   XSetForeground(display, graph.base.gc, colour_pixel(graph.base, series.rgb));
   set_line_width(display, graph.base.gc, 2);
-  graph.line_points.clear();
   for (int i = first; i < stop; ++i) {
     if (series.is_lost(i)) {
       flush_line(graph);
@@ -158,12 +168,7 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
       if (r >= static_cast<int>(s.values.size())) continue;
       text += "  ";
       text += s.name;
-      if (s.is_lost(r)) {
-        text += " lost";
-      } else {
-        text += " ";
-        text += format_value(s.values[r]);
-      }
+      append_line_sample(text, s, static_cast<std::size_t>(r));
     } else {
       if (r >= static_cast<int>(s.candles.size())) continue;
       const Candle& c = s.candles[r];
@@ -181,14 +186,12 @@ void Graph::readout_text_into(std::string& text, double lo, double hi) const {
 
 void legend_text_into(std::string& text, const Series& series) {
   text = series.name;
-  const bool has_data = series.kind == series_line ? !series.values.empty() : !series.candles.empty();
-  if (!has_data) return;
-  if (series.kind == series_line && series.is_lost(series.values.size() - 1)) {
-    text += " lost";
-    return;
+  if (series.kind == series_line) {
+    if (!series.values.empty()) append_line_sample(text, series, series.values.size() - 1);
+  } else if (!series.candles.empty()) {
+    text += ' ';
+    text += format_value(series.candles.back().close);
   }
-  text += ' ';
-  text += format_value(series.kind == series_line ? series.values.back() : series.candles.back().close);
 }
 
 // ---- drawing
@@ -293,7 +296,8 @@ void draw_crosshair(Graph& graph, const Frame& frame) {
   // the read-out box right of the pointer, kept inside the plot
   std::string& text = graph.readout_buffer;
   graph.readout_text_into(text, frame.scale.lo, frame.scale.hi);
-  const int width = measure(frame.style, text);
+  // the read-out changes with every motion: measured afresh, it leaves the width cache alone
+  const int width = text_width_uncached(frame.style.font, text.data(), static_cast<int>(text.size()));
   const int box_x = clamp_coord(std::min(x + 12.0, static_cast<double>(frame.right) - width - 10));
   const int box_y = graph.base.y0 + 12;
   const unsigned box_width = static_cast<unsigned>(std::clamp(width + 8, 0, 65535));
@@ -311,7 +315,7 @@ void Graph::draw() {
   Display* display = base.display;
   GC gc = base.gc;
   Frame frame;
-  frame.style = base.styles ? style_lookup(*base.styles, base.style_name) : Style{};
+  frame.style = widget_style(base);
   frame.background = colour_pixel(base, background_rgb);
   frame.grid = colour_pixel(base, grid_rgb);
   frame.axis = colour_pixel(base, axis_rgb);

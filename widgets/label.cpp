@@ -20,18 +20,13 @@ struct LabelScratch {
 };
 static LabelScratch scratch;
 
-// The horizontal inset: 2, or the rounded look's text inset for the style's font.
-int label_inset(const Style& style) {
-  if (!rounded_active()) return 2;
-  return text_inset(font_height(style));
-}
-
-// The inset of one line `width` pixels wide. A line that the full inset leaves no room for gets
-// what the box leaves beside it, split evenly, but never less than the plain 2: a short box such
-// as a caption in front of an entry then shows its whole text instead of running its last
-// characters to the box's edge, under what stands next to it.
-int line_inset(const Label& label, const Style& style, int width) {
-  return std::max(2, std::min(label_inset(style), (label.base.x1 - label.base.x0 - width) / 2));
+// The inset of one line `width` pixels wide, `inset` being the caption inset of the label's
+// style. A line that the full inset leaves no room for gets what the box leaves beside it, split
+// evenly, but never less than the plain 2: a short box such as a caption in front of an entry
+// then shows its whole text instead of running its last characters to the box's edge, under
+// what stands next to it.
+int line_inset(const Label& label, int inset, int width) {
+  return std::max(2, std::min(inset, (label.base.x1 - label.base.x0 - width) / 2));
 }
 
 // Stores line `index` into `lines`, reusing the string already there.
@@ -47,7 +42,7 @@ std::size_t layout(const Label& label, const Style& style, const std::string& pr
     put_line(lines, 0, processed);
     return 1;
   }
-  int room = (label.base.x1 - label.base.x0) - 2 * label_inset(style);
+  int room = (label.base.x1 - label.base.x0) - 2 * caption_inset(style);
   std::size_t count = 0;
   std::string& line = candidate;  // the current line; emitted lines go to `lines`
   line.clear();
@@ -129,13 +124,14 @@ void Label::draw() const {
   std::size_t n = layout(*this, style, scratch.processed, scratch.candidate, scratch.lines);
 
   int lh = style.font ? font_height(style) + 2 : 14;
+  const int inset = caption_inset(style);
   int top = base.y0 + static_cast<int>((base.y1 - base.y0 - static_cast<int>(n) * lh) * align_y);
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& line = scratch.lines[i];
     int line_top = top + static_cast<int>(i) * lh;
     if (line_top + lh > base.y1) break;
     int w = measure(style, line);
-    int p = line_inset(*this, style, w);
+    int p = line_inset(*this, inset, w);
     int x = std::max(base.x0 + p,
                      base.x0 + p + static_cast<int>((base.x1 - base.x0 - 2 * p - w) * align_x));
 

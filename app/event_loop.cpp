@@ -5,7 +5,6 @@
 #include <X11/Xutil.h>
 #include <sys/select.h>
 
-#include <array>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -43,34 +42,24 @@ bool dispatch_key(MainWindow& w, XKeyEvent& key) {
   return offer_in_dispatch_order(w, [&](auto& widget) { return offer_key(widget, keysym, text); });
 }
 
-bool offer_press(MainWindow& w, const XButtonEvent& e) {
-  int b = static_cast<int>(e.button);
-  return offer_in_dispatch_order(w, [&](auto& widget) { return widget.handle_press(e.x, e.y, b); });
-}
-
-// Each widget focuses itself on a press and never lets go, so the window decides: a left press
-// that focuses a widget takes the focus from all the others, and keys go to the widget pressed
-// last (a blank typed into the entry after a click on a button is the entry's). A left press
-// that focuses nothing, or another pointer button, leaves the focus where it was.
+// Each widget focuses itself on a press it takes and never lets go, so the window decides: a
+// left press that a widget takes (and so focuses) takes the focus from all the others, and keys
+// go to the widget pressed last (a blank typed into the entry after a click on a button is the
+// entry's). A left press that nothing takes, or another pointer button, leaves the focus where
+// it was.
 bool dispatch_press(MainWindow& w, const XButtonEvent& e) {
-  if (e.button != Button1) return offer_press(w, e);
-  // every widget of the dispatch order: none takes the press here
-  std::array<Widget*, 7> takers{};
-  std::size_t count = 0;
-  offer_in_dispatch_order(w, [&](auto& widget) {
-    takers[count++] = &widget.base;
-    return false;
+  const int b = static_cast<int>(e.button);
+  const Widget* taker = nullptr;
+  const bool consumed = offer_in_dispatch_order(w, [&](auto& widget) {
+    if (!widget.handle_press(e.x, e.y, b)) return false;
+    taker = &widget.base;
+    return true;
   });
-  std::array<unsigned char, 7> held{};
-  for (std::size_t i = 0; i < takers.size(); ++i) {
-    held[i] = takers[i]->focused;
-    takers[i]->focused = 0;
-  }
-  const bool consumed = offer_press(w, e);
-  bool taken = false;
-  for (const Widget* widget : takers) taken = taken || widget->focused;
-  if (!taken)
-    for (std::size_t i = 0; i < takers.size(); ++i) takers[i]->focused = held[i];
+  if (e.button == Button1 && taker && taker->focused)
+    offer_in_dispatch_order(w, [&](auto& widget) {
+      if (&widget.base != taker) widget.base.focused = 0;
+      return false;
+    });
   return consumed;
 }
 

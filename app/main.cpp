@@ -35,7 +35,5 @@ int main(int argc, char** argv) {
   wire_buttons();
   start_watch();
   run_event_loop();
-  // the log's last record goes out before the status is chosen: it may be the write that fails
-  write_shutdown_record();
-  return log_write_failed() ? 2 : 0;
+  return finish_logging(0);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ MonitorState state_of_the_watch;
 
 // graph colours by host position; fixed, not from the theme
 const Rgb series_palette[] = {{200, 30, 30}, {30, 80, 200}, {30, 160, 60}, {230, 126, 34}};
-constexpr std::size_t graphed_hosts = 4;
+constexpr std::size_t graphed_hosts = std::size(series_palette);
 
 bool only_white_space(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });

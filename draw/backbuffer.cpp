@@ -84,8 +84,8 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
   RenderMode mode = render_mode();
   if (mode == RenderMode::immediate) return false;
   if (!back.valid || !back.pixmap || window != back.window) return false;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  WindowShape attributes;
+  if (!window_shape(display, window, attributes)) return false;
   if (attributes.width != back.width || attributes.height != back.height) {
     back.valid = false;
     return false;

@@ -4,8 +4,8 @@
 
 #include <unordered_map>
 
-#include "draw/pixel_format.h"
 #include "draw/tracked_window.h"
+#include "shell/pixel_format.h"
 
 namespace {
 

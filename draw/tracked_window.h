@@ -4,8 +4,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "draw/pixel_format.h"
 #include "draw/window_copy.h"
+#include "shell/pixel_format.h"
 
 // Whether the window is viewable; unknown until its first map or unmap notification, when the
 // server is asked instead.

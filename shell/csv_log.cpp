@@ -135,13 +135,12 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
   const bool mid_line = existing.ends_mid_line;
   // close-on-exec: no probe child inherits the log. The stream only holds the descriptor:
   // records go out with one write each, never through its buffer.
-  const int fd = open_without_waiting(path, O_WRONLY | O_APPEND | O_CREAT);
-  std::FILE* file = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  std::FILE* file = open_stream_without_waiting(path, O_WRONLY | O_APPEND | O_CREAT, "a");
   if (!file) {
     error = "cannot open logging file " + path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
     return false;
   }
+  const int fd = fileno(file);
   const std::string start = !has_header ? header + "\n" : mid_line ? "\n" : "";
   if (!append_whole(fd, start)) {
     error = write_error_text(path, errno);
@@ -153,19 +152,20 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
   return true;
 }
 
-bool write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event) {
-  if (!log.file) return true;
+void write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event) {
+  if (!log.file) return;
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
   std::string line = std::string(stamp) + "," + log.app + "," + event;
-  for (std::size_t i = 0; i < log.fields.size(); ++i) line += "," + (i < values.size() ? values[i] : std::string());
+  for (std::size_t i = 0; i < log.fields.size(); ++i) {
+    line += ',';
+    if (i < values.size()) line += values[i];
+  }
   line += '\n';
-  if (append_whole(fileno(log.file), line)) return true;
-  note_write_failure(log, errno);
-  return false;
+  if (!append_whole(fileno(log.file), line)) note_write_failure(log, errno);
 }
 
 void write_shutdown_record() {
@@ -176,4 +176,9 @@ void write_shutdown_record() {
 bool log_write_failed() {
   std::lock_guard<std::mutex> hold(the_log_mutex);
   return event_log().write_failed;
+}
+
+int finish_logging(int status) {
+  write_shutdown_record();
+  return status == 0 && log_write_failed() ? 2 : status;
 }

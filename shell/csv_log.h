@@ -27,8 +27,12 @@ bool open_log(CsvLog& log, const std::string& path, const std::string& app,
 // Appends one record when a file is open, in one write; the caller holds log_mutex. A record
 // that cannot be written in full is taken back; the first failure is reported on standard
 // error ("error: cannot write logging file PATH: REASON") and remembered in write_failed.
-bool write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event);
+void write_record(CsvLog& log, const std::vector<std::string>& values, const std::string& event);
 // The exit handler: one "shutdown" record on event_log under log_mutex, at most once.
 void write_shutdown_record();
 // True when a record of event_log could not be written: the run then ends with status 2.
 bool log_write_failed();
+// The end of a run: the shutdown record, then the run's exit status, which is `status`, or 2
+// when the run otherwise succeeded but the log lost records (the shutdown record may be the
+// write that fails).
+int finish_logging(int status);

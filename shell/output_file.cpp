@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 void make_parent_dirs(const std::string& path) {
   std::size_t last = path.rfind('/');
@@ -27,4 +30,16 @@ int open_without_waiting(const std::string& path, int flags) {
   const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+std::FILE* open_stream_without_waiting(const std::string& path, int flags, const char* mode) {
+  const int fd = open_without_waiting(path, flags);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, mode);
+  if (!stream) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
+  return stream;
 }

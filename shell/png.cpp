@@ -323,10 +323,8 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     error = "cannot write screenshot " + path + ": is a FIFO or socket";
     return false;
   }
-  const int fd = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC);
-  std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  std::FILE* file = open_stream_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
   if (!file) {
-    if (fd >= 0) close(fd);
     error = "cannot write screenshot " + path;
     return false;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "shell/pixel_format.h"
 #include "shell/png.h"
 #include "shell/xerror.h"
 
@@ -14,43 +15,22 @@ namespace {
 constexpr int capture_attempts = 3;
 constexpr useconds_t settle_pause_us = 300000;
 
-// One channel of a pixel value: where its bits sit and how many values they hold. A mask of
-// zero reads as eight bits at `fallback_shift` (the 0xRRGGBB layout).
-struct ChannelScale {
-  int shift = 0;
-  unsigned long bits = 0xff;
-};
-
-ChannelScale scale_of(unsigned long mask, int fallback_shift) {
-  ChannelScale scale;
-  if (mask == 0) {
-    scale.shift = fallback_shift;
-    return scale;
-  }
-  while (!(mask & 1)) {
-    mask >>= 1;
-    ++scale.shift;
-  }
-  scale.bits = mask;
-  return scale;
+// A channel's value scaled to eight bits, to the nearest: the screenshot shows the colour a
+// value stands for, whatever the channel's width.
+unsigned char scale_channel(unsigned long pixel, const PixelChannel& channel) {
+  const unsigned long max = (1ul << channel.bits) - 1;
+  const unsigned long value = (pixel >> channel.shift) & max;
+  if (max == 0xff) return static_cast<unsigned char>(value);
+  return static_cast<unsigned char>((value * 255 + max / 2) / max);
 }
 
-unsigned char scale_channel(unsigned long pixel, const ChannelScale& scale) {
-  const unsigned long value = (pixel >> scale.shift) & scale.bits;
-  if (scale.bits == 0xff) return static_cast<unsigned char>(value);
-  return static_cast<unsigned char>((value * 255 + scale.bits / 2) / scale.bits);
+// The image's channels; without a mask for each, its values read as 0xRRGGBB.
+PixelFormat image_format(unsigned long red_mask, unsigned long green_mask, unsigned long blue_mask) {
+  if (red_mask == 0 || green_mask == 0 || blue_mask == 0) return PixelFormat{};
+  return pixel_format(red_mask, green_mask, blue_mask);
 }
 
-struct PixelScale {
-  ChannelScale red, green, blue;
-};
-
-PixelScale pixel_scale(unsigned long red_mask, unsigned long green_mask, unsigned long blue_mask) {
-  if (red_mask == 0 || green_mask == 0 || blue_mask == 0) return {scale_of(0, 16), scale_of(0, 8), scale_of(0, 0)};
-  return {scale_of(red_mask, 0), scale_of(green_mask, 0), scale_of(blue_mask, 0)};
-}
-
-void scale_pixel(unsigned long pixel, const PixelScale& scale, unsigned char* rgb) {
+void scale_pixel(unsigned long pixel, const PixelFormat& scale, unsigned char* rgb) {
   rgb[0] = scale_channel(pixel, scale.red);
   rgb[1] = scale_channel(pixel, scale.green);
   rgb[2] = scale_channel(pixel, scale.blue);
@@ -120,8 +100,8 @@ bool read_indexed(Display* display, Colormap colormap, XImage* image, unsigned c
 // 32-bit 0x00RRGGBB words in our byte order, the usual true-colour image: read as bytes,
 // without XGetPixel's call per pixel.
 bool plain_words(const XImage* image) {
-  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
-         image->green_mask == 0xff00 && image->blue_mask == 0xff;
+  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+         pixel_format(image->red_mask, image->green_mask, image->blue_mask).plain;
 }
 
 void read_plain_words(const XImage* image, unsigned char* out) {
@@ -144,7 +124,7 @@ bool read_image(Display* display, const PixelLayout& layout, XImage* image, std:
     read_plain_words(image, rgb.data());
     return true;
   }
-  const PixelScale scale = pixel_scale(image->red_mask, image->green_mask, image->blue_mask);
+  const PixelFormat scale = image_format(image->red_mask, image->green_mask, image->blue_mask);
   unsigned char* out = rgb.data();
   for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; ++x, out += 3) scale_pixel(XGetPixel(image, x, y), scale, out);
@@ -159,7 +139,7 @@ bool all_zero(const std::vector<unsigned char>& bytes) {
 
 void pixel_to_rgb(unsigned long pixel, unsigned long red_mask, unsigned long green_mask,
                   unsigned long blue_mask, unsigned char* rgb) {
-  scale_pixel(pixel, pixel_scale(red_mask, green_mask, blue_mask), rgb);
+  scale_pixel(pixel, image_format(red_mask, green_mask, blue_mask), rgb);
 }
 
 bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,

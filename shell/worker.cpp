@@ -84,10 +84,7 @@ void wait_seconds(double seconds) {
 }
 
 // A failed screenshot keeps its status; otherwise a log that lost records fails the run.
-[[noreturn]] void finish(int status) {
-  write_shutdown_record();
-  _exit(status == 0 && log_write_failed() ? 2 : status);
-}
+[[noreturn]] void finish(int status) { _exit(finish_logging(status)); }
 
 // Returns only when the display is being closed and the capture must be dropped.
 void take_screenshot(Display* display, Window window, const AppOptions& options) {

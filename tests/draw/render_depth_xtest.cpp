@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "draw/pixel_format.h"
 #include "draw/render.h"
 #include "draw/tracked_window.h"
+#include "shell/pixel_format.h"
 
 #include "render_support.h"
 #include "support/xvfb.h"

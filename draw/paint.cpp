@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "draw/tracked_window.h"
 
@@ -76,6 +77,17 @@ PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
 
 void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) {
   note_mark(t.copy, clipped(gc, bounds), s.h);
+}
+
+// Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
+void mark_stroke(Display* display, Drawable drawable, GC gc, Op op, std::initializer_list<int> numbers, int x0,
+                 int y0, int x1, int y1) {
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t) return;
+  const XGCValues v = gc_state(display, gc);
+  Signature s = start(op, gc, v);
+  add_ints(s, numbers);
+  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
 }
 
 }  // namespace
@@ -150,12 +162,7 @@ void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, in
 
 void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int x1, int y1) {
   XDrawLine(display, drawable, gc, x0, y0, x1, y1);
-  TrackedWindow* t = tracked_window(display, drawable);
-  if (!t) return;
-  const XGCValues v = gc_state(display, gc);
-  Signature s = start(Op::line, gc, v);
-  add_ints(s, {x0, y0, x1, y1});
-  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+  mark_stroke(display, drawable, gc, Op::line, {x0, y0, x1, y1}, x0, y0, x1, y1);
 }
 
 void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
@@ -177,22 +184,12 @@ void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int
 
 void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  TrackedWindow* t = tracked_window(display, drawable);
-  if (!t) return;
-  const XGCValues v = gc_state(display, gc);
-  Signature s = start(Op::rectangle, gc, v);
-  add_ints(s, {x, y, w, h});
-  mark(*t, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+  mark_stroke(display, drawable, gc, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
 }
 
 void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1, int angle2) {
   XDrawArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  TrackedWindow* t = tracked_window(display, drawable);
-  if (!t) return;
-  const XGCValues v = gc_state(display, gc);
-  Signature s = start(Op::arc, gc, v);
-  add_ints(s, {x, y, w, h, angle1, angle2});
-  mark(*t, gc, stroke_bounds(x, y, x + w, y + h, v), s);
+  mark_stroke(display, drawable, gc, Op::arc, {x, y, w, h, angle1, angle2}, x, y, x + w, y + h);
 }
 
 void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,

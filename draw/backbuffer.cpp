@@ -48,9 +48,30 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
   return true;
 }
 
+// What the server cannot copy (the window covered or off the screen there) it says afterwards
+// with GraphicsExpose events that carry the copy's serial; until then nothing is distrusted.
 void copy_window_to_pixmap(Display* display, Window window) {
+  XLockDisplay(display);
+  back.copy_serial = NextRequest(display);
   XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
+  XUnlockDisplay(display);
+  back.untrusted = Untrusted{};
   back.valid = true;
+}
+
+void distrust(const PixelRect& r) {
+  Untrusted& u = back.untrusted;
+  constexpr int size = sizeof u.rects / sizeof u.rects[0];
+  if (u.count < size)
+    u.rects[u.count++] = r;
+  else
+    u.rects[size - 1] = bounding(u.rects[size - 1], r);
+}
+
+bool touches_untrusted(const PixelRect& r) {
+  for (int i = 0; i < back.untrusted.count; ++i)
+    if (!intersect(r, back.untrusted.rects[i]).empty()) return true;
+  return false;
 }
 
 }  // namespace
@@ -59,7 +80,11 @@ void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
   if (render_mode() == RenderMode::immediate || !back.exposed) return;
   WindowShape attributes;
-  if (!window_shape(display, window, attributes) || !attributes.viewable) return;
+  if (!window_shape(display, window, attributes) || !attributes.viewable) {
+    // the frame just drawn is not in the buffer
+    if (window == back.window) back.valid = false;
+    return;
+  }
   if (window != back.window) {
     back.valid = false;
     back.window = window;
@@ -90,6 +115,10 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
     back.valid = false;
     return false;
   }
+  // an exposure of what the buffer does not hold is redrawn
+  const PixelRect exposed = width > 0 && height > 0 ? PixelRect{x, y, x + width, y + height}
+                                                    : PixelRect{0, 0, back.width, back.height};
+  if (touches_untrusted(exposed)) return false;
   GC gc = copy_gc(display);
   if (mode == RenderMode::dirty && width > 0 && height > 0) {
     // clip the exposed rectangle to the pixmap
@@ -101,6 +130,22 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
   }
   XFlush(display);
   return true;
+}
+
+void note_back_buffer_event(const XEvent& event) {
+  if (event.xany.display != back_display || !back.pixmap) return;
+  if (event.type == GraphicsExpose) {
+    const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+    // an older copy's parts were copied again since, or are in the last copy's answer
+    if (e.drawable == back.pixmap && e.serial == back.copy_serial)
+      distrust({e.x, e.y, e.x + e.width, e.y + e.height});
+  } else if (event.type == Expose) {
+    const XExposeEvent& e = event.xexpose;
+    // exposed before the last copy was taken: the copy may hold what the server filled in
+    // before the frame was drawn over it, and its own answer may not have come yet
+    if (e.window == back.window && e.serial < back.copy_serial)
+      distrust({e.x, e.y, e.x + e.width, e.y + e.height});
+  }
 }
 
 const BackBuffer& back_buffer() { return back; }

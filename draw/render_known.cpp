@@ -43,6 +43,15 @@ BlendMemo* find_memo(const ShapeKey& key, int dx, int dy, const Rect& clip) {
   return nullptr;
 }
 
+// A part of the window that was covered when it was read back comes back with an exposure, and
+// what was read there was undefined: the results kept over it go.
+void forget_exposed_memos(WindowCopy& copy) {
+  if (copy.exposed.empty()) return;
+  for (BlendMemo& m : memos.entries)
+    if (m.used && !intersect(m.clip, copy.exposed).empty()) m.used = false;
+  copy.exposed = {};
+}
+
 // The parts of the clipped image that are blended: the frame around a filled middle, or the
 // whole inked rectangle.
 struct BlendParts {
@@ -218,6 +227,7 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
                  const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
                  unsigned long foreground) {
   const ShapeImage& image = shape.image;
+  forget_exposed_memos(t.copy);
   const KnownBlend k = blend_known(t, image, dx, dy, blend_parts(shape, dx, dy, clip, ink, split));
   // marks below: the result of the last time the same marks lay there, if it was this
   const bool memorable = k.marked && !k.lost;

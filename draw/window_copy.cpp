@@ -51,6 +51,11 @@ void forget_rect(WindowCopy& copy, const PixelRect& r) {
   });
 }
 
+void note_exposed(WindowCopy& copy, const PixelRect& r) {
+  forget_rect(copy, r);
+  copy.exposed = bounding(copy.exposed, r);
+}
+
 KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r) {
   for (KeptRect& k : copy.kept)
     if (k.rect == r) return k;

@@ -44,13 +44,17 @@ struct WindowCopy {
   int width = 0;
   int height = 0;
   std::vector<KeptRect> kept;  // at most kept_limit
+  // bounds what was exposed since the blends kept over the copy last looked: what was read back
+  // there may have been covered, and so undefined
+  PixelRect exposed;
 };
 
 constexpr std::size_t kept_limit = 128;
 
 // Sizing and forgetting
 void reset_copy(WindowCopy& copy, int width, int height);  // nothing kept
-void forget_rect(WindowCopy& copy, const PixelRect& r);    // an exposure: the pixels are lost
+void forget_rect(WindowCopy& copy, const PixelRect& r);    // the pixels are lost
+void note_exposed(WindowCopy& copy, const PixelRect& r);   // lost, and noted in `exposed`
 // Starts keeping `r`, which must lie in the window, and returns it; its pixels are unknown until
 // written or read, except where another kept rectangle knows them. A full table starts again
 // with `r` alone; otherwise the rectangles returned stay valid.

@@ -51,30 +51,31 @@ void open_window(const std::string& theme, RenderMode mode) {
   restore_exposed(s.display, s.window, 0, 0, 960, 680);
 }
 
-std::vector<unsigned long> window_pixels() {
+std::vector<unsigned long> window_pixels(int width = 960, int height = 680) {
   Session& s = session();
   XSync(s.display, False);
-  return read_pixels(s.display, s.window, 0, 0, 960, 680);
+  return read_pixels(s.display, s.window, 0, 0, width, height);
 }
 
-std::string first_difference(const std::vector<unsigned long>& want, const std::vector<unsigned long>& got) {
+std::string first_difference(const std::vector<unsigned long>& want, const std::vector<unsigned long>& got,
+                             int width = 960) {
   if (want.size() != got.size()) return "sizes differ";
   for (std::size_t i = 0; i < want.size(); ++i)
     if (want[i] != got[i])
-      return "(" + std::to_string(i % 960) + ", " + std::to_string(i / 960) + "): " + std::to_string(want[i]) +
-             " wanted, " + std::to_string(got[i]) + " drawn";
+      return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + "): " +
+             std::to_string(want[i]) + " wanted, " + std::to_string(got[i]) + " drawn";
   return "";
 }
 
 // Pixels the copy knows that the window does not show.
-std::string copy_disagrees(const std::vector<unsigned long>& window) {
+std::string copy_disagrees(const std::vector<unsigned long>& window, int width = 960) {
   const TrackedWindow* t = tracked_window(session().display, session().window);
   if (!t) return "window not tracked";
   for (const KeptRect& k : t->copy.kept)
     for (int y = k.rect.y0; y < k.rect.y1; ++y)
       for (int x = k.rect.x0; x < k.rect.x1; ++x) {
         const std::uint32_t word = k.at(x, y);
-        const unsigned long shown = window[static_cast<std::size_t>(y) * 960 + x];
+        const unsigned long shown = window[static_cast<std::size_t>(y) * width + x];
         if (word_known(word) && word != (shown & 0xffffff))
           return "(" + std::to_string(x) + ", " + std::to_string(y) + ") known as " + std::to_string(word) +
                  ", shown " + std::to_string(shown);
@@ -185,6 +186,94 @@ INSTANTIATE_TEST_SUITE_P(Looks, FrameCopy,
                          testing::Values("", "github-dark", "one-dark", "dracula", "monokai", "tokyo-night",
                                          "catppuccin-mocha", "nord", "solarized-dark", "gruvbox-dark",
                                          "github-light", "catppuccin-latte", "solarized-light"));
+
+// What the server has sent, handled as the event loop handles it.
+void handle_pending() {
+  Display* display = session().display;
+  XSync(display, False);
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    handle_event(event);
+  }
+}
+
+void motion(int x, int y) {
+  XEvent event{};
+  event.type = MotionNotify;
+  event.xany.display = session().display;
+  event.xany.window = session().window;
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  handle_event(event);
+  handle_pending();
+}
+
+// A window of the test's own over the table's right header boxes.
+Window map_cover() {
+  Session& s = session();
+  Window root = DefaultRootWindow(s.display), child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(s.display, s.window, root, 560, 290, &x, &y, &child);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xff00ff;
+  Window cover = XCreateWindow(s.display, root, x, y, 200, 60, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(s.display, cover);
+  return cover;
+}
+
+// The example data; the window resized to 700 x 600 (under the cover, if any), one motion, the
+// cover removed, then the pictures of three more motions.
+Pictures run_resized_under_cover(bool covered) {
+  Session& s = session();
+  show_example_data();
+  handle_pending();
+  const Window cover = covered ? map_cover() : 0;
+  handle_pending();
+  XResizeWindow(s.display, s.window, 700, 600);
+  handle_pending();
+  motion(400, 150);
+  if (cover) XDestroyWindow(s.display, cover);
+  handle_pending();
+  Pictures out;
+  const struct {
+    const char* step;
+    int x, y;
+  } steps[] = {{"a motion after the cover left", 410, 160},
+               {"the pointer off the graph", 100, 580},
+               {"over the graph again", 410, 160}};
+  for (const auto& step : steps) {
+    motion(step.x, step.y);
+    out.steps.push_back(step.step);
+    out.pixels.push_back(window_pixels(700, 600));
+    EXPECT_EQ(copy_disagrees(out.pixels.back(), 700), "") << step.step;
+  }
+  return out;
+}
+
+// What was read back while covered is not kept: the same steps give the same pixels as over
+// read-backs, and as without the cover.
+TEST_F(FrameCopy, ACoveredResizedWindowDrawsAsTheReadBack) {
+  for (const char* theme : {"nord", ""})
+    for (RenderMode mode : {RenderMode::retained, RenderMode::dirty, RenderMode::immediate}) {
+      SCOPED_TRACE(testing::Message() << "look '" << theme << "' mode " << static_cast<int>(mode));
+      open_window(theme, mode);
+      const Pictures from_copy = run_resized_under_cover(true);
+      open_window(theme, mode);
+      const Pictures uncovered = run_resized_under_cover(false);
+      set_shape_composite_from_server(true);
+      open_window(theme, mode);
+      const Pictures read_back = run_resized_under_cover(true);
+      set_shape_composite_from_server(false);
+      for (std::size_t i = 0; i < from_copy.pixels.size(); ++i) {
+        EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i], 700), "") << from_copy.steps[i];
+        EXPECT_EQ(first_difference(uncovered.pixels[i], from_copy.pixels[i], 700), "")
+            << from_copy.steps[i] << ", without the cover";
+      }
+    }
+}
 
 std::size_t read_backs_of_frame() {
   const std::size_t before = shape_read_back_count();

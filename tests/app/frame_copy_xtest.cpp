@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,13 +30,17 @@
 
 namespace {
 
-void drain_events() {
+// What the server has sent: noted as the frames need it, or handled as the event loop does.
+void drain_events(bool as_the_loop = false) {
   Display* display = session().display;
   XSync(display, False);
   while (XPending(display)) {
     XEvent event;
     XNextEvent(display, &event);
-    note_window_event(event);
+    if (as_the_loop)
+      handle_event(event);
+    else
+      note_window_event(event);
   }
 }
 
@@ -144,17 +149,25 @@ Pictures run_scenario(bool live) {
   return out;
 }
 
-// The same scenario in a fresh window, blended over the copy and over read-backs.
-void expect_drawn_as_read_back(const std::string& theme, RenderMode mode, bool live) {
+// The same scenario in a fresh window, blended over the copy and over read-backs; returns the
+// pictures over the copy.
+template <typename Scenario>
+Pictures expect_drawn_as_read_back(const std::string& theme, RenderMode mode, Scenario scenario,
+                                   int width = 960) {
   open_window(theme, mode);
-  const Pictures from_copy = run_scenario(live);
+  const Pictures from_copy = scenario();
   set_shape_composite_from_server(true);
   open_window(theme, mode);
-  const Pictures read_back = run_scenario(live);
+  const Pictures read_back = scenario();
   set_shape_composite_from_server(false);
-  ASSERT_EQ(from_copy.pixels.size(), read_back.pixels.size());
-  for (std::size_t i = 0; i < from_copy.pixels.size(); ++i)
-    EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i]), "") << from_copy.steps[i];
+  EXPECT_EQ(from_copy.pixels.size(), read_back.pixels.size());
+  for (std::size_t i = 0; i < std::min(from_copy.pixels.size(), read_back.pixels.size()); ++i)
+    EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i], width), "") << from_copy.steps[i];
+  return from_copy;
+}
+
+void expect_drawn_as_read_back(const std::string& theme, RenderMode mode, bool live) {
+  expect_drawn_as_read_back(theme, mode, [&] { return run_scenario(live); });
 }
 
 class FrameCopy : public testing::TestWithParam<const char*> {
@@ -187,26 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Looks, FrameCopy,
                                          "catppuccin-mocha", "nord", "solarized-dark", "gruvbox-dark",
                                          "github-light", "catppuccin-latte", "solarized-light"));
 
-// What the server has sent, handled as the event loop handles it.
-void handle_pending() {
-  Display* display = session().display;
-  XSync(display, False);
-  while (XPending(display)) {
-    XEvent event;
-    XNextEvent(display, &event);
-    handle_event(event);
-  }
-}
-
+// A pointer motion as the event loop handles it: dispatched, then a frame.
 void motion(int x, int y) {
-  XEvent event{};
-  event.type = MotionNotify;
-  event.xany.display = session().display;
-  event.xany.window = session().window;
-  event.xmotion.x = x;
-  event.xmotion.y = y;
-  handle_event(event);
-  handle_pending();
+  send(MotionNotify, x, y);
+  redraw_frame();
+  drain_events(true);
 }
 
 // A window of the test's own over the table's right header boxes.
@@ -229,14 +227,14 @@ Window map_cover() {
 Pictures run_resized_under_cover(bool covered) {
   Session& s = session();
   show_example_data();
-  handle_pending();
+  drain_events(true);
   const Window cover = covered ? map_cover() : 0;
-  handle_pending();
+  drain_events(true);
   XResizeWindow(s.display, s.window, 700, 600);
-  handle_pending();
+  drain_events(true);
   motion(400, 150);
   if (cover) XDestroyWindow(s.display, cover);
-  handle_pending();
+  drain_events(true);
   Pictures out;
   const struct {
     const char* step;
@@ -259,19 +257,13 @@ TEST_F(FrameCopy, ACoveredResizedWindowDrawsAsTheReadBack) {
   for (const char* theme : {"nord", ""})
     for (RenderMode mode : {RenderMode::retained, RenderMode::dirty, RenderMode::immediate}) {
       SCOPED_TRACE(testing::Message() << "look '" << theme << "' mode " << static_cast<int>(mode));
-      open_window(theme, mode);
-      const Pictures from_copy = run_resized_under_cover(true);
+      const Pictures covered =
+          expect_drawn_as_read_back(theme, mode, [] { return run_resized_under_cover(true); }, 700);
       open_window(theme, mode);
       const Pictures uncovered = run_resized_under_cover(false);
-      set_shape_composite_from_server(true);
-      open_window(theme, mode);
-      const Pictures read_back = run_resized_under_cover(true);
-      set_shape_composite_from_server(false);
-      for (std::size_t i = 0; i < from_copy.pixels.size(); ++i) {
-        EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i], 700), "") << from_copy.steps[i];
-        EXPECT_EQ(first_difference(uncovered.pixels[i], from_copy.pixels[i], 700), "")
-            << from_copy.steps[i] << ", without the cover";
-      }
+      for (std::size_t i = 0; i < covered.pixels.size(); ++i)
+        EXPECT_EQ(first_difference(uncovered.pixels[i], covered.pixels[i], 700), "")
+            << covered.steps[i] << ", without the cover";
     }
 }
 

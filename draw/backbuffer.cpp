@@ -136,7 +136,7 @@ void note_back_buffer_event(const XEvent& event) {
   if (event.xany.display != back_display || !back.pixmap) return;
   if (event.type == GraphicsExpose) {
     const XGraphicsExposeEvent& e = event.xgraphicsexpose;
-    // an older copy's parts were copied again since, or are in the last copy's answer
+    // only the last copy's answer counts: it names every part that the pixmap lacks now
     if (e.drawable == back.pixmap && e.serial == back.copy_serial)
       distrust({e.x, e.y, e.x + e.width, e.y + e.height});
   } else if (event.type == Expose) {

@@ -118,6 +118,9 @@ struct Box {
   int x, y, w, h;
 };
 const Box whole_window{0, 0, 960, 680};
+const Box covered_box{200, 80, 500, 180};   // over the graph
+const Box off_screen_box{0, 0, 400, 680};   // the window moved 400 pixels left of the screen
+const Box on_screen_box{400, 0, 560, 680};  // the rest, which can be read meanwhile
 
 // What the window shows in `box` once it stops changing (two reads a moment apart agree) and
 // `ready` holds.
@@ -135,9 +138,6 @@ Pixels settled(HopmonRun& run, const Box& box, Ready ready) {
   return now;
 }
 bool any(const Pixels&) { return true; }
-const Box covered_box{200, 80, 500, 180};  // over the graph
-const Box off_screen_box{0, 0, 400, 680};   // the window moved 400 pixels left of the screen
-const Box on_screen_box{400, 0, 560, 680};  // the rest, which can be read meanwhile
 
 // Something is drawn in the box again: after it shows, the server fills it with the background.
 bool drawn_in(const Pixels& pixels, const Box& box) {

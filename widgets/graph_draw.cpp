@@ -335,6 +335,8 @@ void Graph::draw() {
   std::tie(frame.first, frame.end) = visible_indices();
 
   clip_to_widget(*this);
+  // the grid, axes and frames are thin whatever width the last widget left on the shared GC
+  set_line_width(display, gc, 1);
   draw_value_axis(*this, frame);
   clip_to_plot(*this, frame.plot);
   for (std::size_t k = 0; k < series_list.size(); ++k) {

@@ -120,5 +120,6 @@ double tick_step(double range);
 // The ticks of [lo, hi] into `ticks`; bounded even where adding the step no longer grows the value.
 void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks);
 // The ticks' labels into `labels`: format_value's, or where two of those would read the same,
-// the fewest decimals more that tell every tick apart (reuses the strings' storage).
+// the fewest decimals more, up to six in all, that tell every tick apart (reuses the strings'
+// storage).
 void axis_labels(const std::vector<double>& ticks, std::vector<std::string>& labels);

@@ -124,13 +124,17 @@ void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks) {
 
 void axis_labels(const std::vector<double>& ticks, std::vector<std::string>& labels) {
   constexpr int value_decimals = 2;  // format_value's
+  // Ticks closer than this are only the range's guard around a constant series (a few 1e-10
+  // apart): told apart, they would read 0.0449999998, 0.045, 0.0450000002, ...
+  constexpr int label_decimals = 6;
   labels.resize(ticks.size());
   // ticks a gap apart differ in the gap's first digit: its decimals and one more always tell
   // them apart, rounding aside
   double gap = HUGE_VAL;
   for (std::size_t i = 1; i < ticks.size(); ++i) gap = std::min(gap, ticks[i] - ticks[i - 1]);
   const int most = gap > 0.0 && std::isfinite(gap)
-                       ? std::clamp(1 - static_cast<int>(std::floor(std::log10(gap))), value_decimals, 400)
+                       ? std::clamp(1 - static_cast<int>(std::floor(std::log10(gap))), value_decimals,
+                                    label_decimals)
                        : value_decimals;
   for (int decimals = value_decimals;; ++decimals) {
     for (std::size_t i = 0; i < ticks.size(); ++i) {

@@ -382,10 +382,14 @@ TEST(AxisTicks, LabelsOfTypicalRanges) {
        {1000.001, 1000.009},
        {"1000.001", "1000.002", "1000.003", "1000.004", "1000.005", "1000.006", "1000.007", "1000.008",
         "1000.009"}},
-      {"constant 0.05, padded by 1e-9, step 2e-10 (the sums pass 0.050000001 before the last)",
-       {0.05, 0.05},
-       {"0.049999999", "0.0499999992", "0.0499999994", "0.0499999996", "0.0499999998", "0.05",
-        "0.0500000002", "0.0500000004", "0.0500000006", "0.0500000008"}},
+      {"spread of 1e-5, step 2e-6: six decimals",
+       {0.04501, 0.04502},
+       {"0.04501", "0.045012", "0.045014", "0.045016", "0.045018", "0.04502"}},
+      // six decimals at most: finer ticks come only from the 1e-9 guard around a constant, which
+      // they show as it is rather than as 0.04, 0.04, ..., 0.05 or as 0.0449999998, 0.045, ...
+      {"constant 0.045, padded by 1e-9, step 2e-10",
+       {0.045, 0.045},
+       {"0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045"}},
   };
   std::vector<std::string> labels;  // reused, as a frame reuses it
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // The delaying proxy: one thread, poll on both sockets, and per direction a queue of chunks
-// that may be written once their time has come. The server's stream is parsed as the proxy
-// reads it (the moment the server sends it): the setup reply, then 32-byte units whose replies
-// carry a length of their own.
+// that may be written once their time has come. Both streams are parsed as the proxy reads them
+// (the moment each side sends them): the client's for its window and back buffers, the
+// server's (the setup reply, then 32-byte units whose replies carry a length of their own) for
+// the replies and the back buffers' NoExpose events.
 #include "bench/delay_proxy.h"
 
 #include <netinet/in.h>
@@ -34,12 +35,86 @@ struct Lane {
   std::int64_t free_ns = 0;
 };
 
+std::uint32_t card32(const unsigned char* m) {
+  return static_cast<std::uint32_t>(m[0] | m[1] << 8 | m[2] << 16) | static_cast<std::uint32_t>(m[3]) << 24;
+}
+unsigned card16(const unsigned char* m) { return static_cast<unsigned>(m[0] | m[1] << 8); }
+
+// What the client sends, request by request (little-endian clients only, as Xlib on x86): only
+// enough to know its first window and the pixmaps made of that window's size, its back buffers.
+// The body of a request is passed over without being kept.
+struct ClientStream {
+  bool setup_done = false;
+  std::size_t skip = 0;             // bytes of the current message still to pass over
+  std::vector<unsigned char> head;  // the start of the next message, until it can be read
+  std::uint32_t window = 0;
+  unsigned width = 0, height = 0;
+  std::vector<std::uint32_t> back_buffers;
+
+  // How many bytes of the head the message needs to be read, and its whole size once known.
+  void measure(std::size_t& need, std::size_t& size) const {
+    const unsigned char* m = head.data();
+    if (!setup_done) {
+      need = 12;
+      if (head.size() >= need) size = 12 + (card16(m + 6) + 3) / 4 * 4 + (card16(m + 8) + 3) / 4 * 4;
+      return;
+    }
+    need = 4;
+    if (head.size() < need) return;
+    const unsigned units = card16(m + 2);
+    if (units == 0) {  // a big request: its length follows
+      need = 8;
+      if (head.size() >= need) size = 4 * static_cast<std::size_t>(card32(m + 4));
+      return;
+    }
+    size = 4 * static_cast<std::size_t>(units);
+    need = std::min<std::size_t>(size, m[0] == 1 ? 20 : m[0] == 53 ? 16 : 4);
+  }
+
+  void read(const unsigned char* m, std::size_t n) {
+    if (!setup_done || card16(m + 2) == 0) return;
+    if (m[0] == 1 && n >= 20 && window == 0) {  // CreateWindow
+      window = card32(m + 4);
+      width = card16(m + 16);
+      height = card16(m + 18);
+    }
+    if (m[0] == 53 && n >= 16 && window != 0 && card32(m + 8) == window && card16(m + 12) == width &&
+        card16(m + 14) == height)  // CreatePixmap
+      back_buffers.push_back(card32(m + 4));
+  }
+
+  void feed(const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+      if (skip > 0) {
+        const std::size_t k = std::min(skip, n);
+        skip -= k;
+        p += k;
+        n -= k;
+        continue;
+      }
+      head.push_back(*p++);
+      --n;
+      std::size_t need = 0, size = 0;
+      measure(need, size);
+      if (head.size() < need) continue;
+      read(head.data(), head.size());
+      skip = std::max(size, head.size()) - head.size();
+      head.clear();
+      setup_done = true;
+    }
+  }
+
+  bool is_back_buffer(std::uint32_t drawable) const {
+    return std::find(back_buffers.begin(), back_buffers.end(), drawable) != back_buffers.end();
+  }
+};
+
 // What the server sends, message by message (little-endian clients only, as Xlib on x86).
 struct ServerStream {
   bool setup_done = false;
   std::int64_t consumed = 0;  // bytes of the messages already parsed and dropped
   std::vector<unsigned char> pending;
-  void feed(const unsigned char* p, std::size_t n, DelayProxy& proxy) {
+  void feed(const unsigned char* p, std::size_t n, const ClientStream& client, DelayProxy& proxy) {
     proxy.to_client_bytes += static_cast<std::int64_t>(n);
     pending.insert(pending.end(), p, p + n);
     std::size_t at = 0;
@@ -58,7 +133,7 @@ struct ServerStream {
         size = type == 1 || type == 35 ? 32 + 4 * extra : 32;
         if (left >= size) {
           if (type == 0 || type == 1) ++proxy.replies;
-          if (type == 14 && proxy.no_exposes++ == 0) {
+          if (type == 14 && client.is_back_buffer(card32(m + 4)) && proxy.no_exposes++ == 0) {
             proxy.to_server_at_first_no_expose = proxy.to_server_bytes.load();
             proxy.to_client_at_first_no_expose = consumed + static_cast<std::int64_t>(at + size);
             proxy.first_no_expose_ns = steady_ns();
@@ -118,13 +193,17 @@ void forward(DelayProxy& proxy, int client, int server) {
   const std::int64_t delay_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(proxy.delay).count();
   const std::int64_t rate = proxy.bytes_per_second;
   Lane to_server, to_client;
+  ClientStream requests;
   ServerStream stream;
   std::vector<unsigned char> buffer(65536);
   // reads what `from` has onto `lane`; false when it closed
   auto take = [&](int from, Lane& lane) {
     const ssize_t n = read(from, buffer.data(), buffer.size());
     if (n <= 0) return false;
-    if (&lane == &to_client) stream.feed(buffer.data(), static_cast<std::size_t>(n), proxy);
+    if (&lane == &to_client)
+      stream.feed(buffer.data(), static_cast<std::size_t>(n), requests, proxy);
+    else
+      requests.feed(buffer.data(), static_cast<std::size_t>(n));
     carry(lane, buffer.data(), static_cast<std::size_t>(n), delay_ns, rate);
     return true;
   };

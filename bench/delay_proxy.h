@@ -3,8 +3,8 @@
 // that many bytes per second (a chunk of n bytes keeps its direction busy for n / rate seconds,
 // later chunks queue behind it, then the delay follows). It counts the bytes each way and, in
 // what the server sends, the replies and errors (each one a request the client waited for) and
-// the NoExpose events (one per window copy, so one per frame of the render modes that keep a
-// back buffer).
+// the NoExpose events of copies into the back buffer (a pixmap of the client's first window and
+// of its size: one copy per frame in the render modes that keep one).
 #pragma once
 #include <atomic>
 #include <chrono>

@@ -182,6 +182,31 @@ TEST(Startup, WindowIdentityFindsTheWindow) {
   EXPECT_EQ(close_hopmon(run), 0);
 }
 
+// From the display's opening to the window's mapping, start-up waits for its atoms (one round
+// trip for all of them) and, with a theme, the background colour: nothing else.
+TEST(Startup, WaitsForTheAtomsOnceBeforeMapping) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{}, "replies before map: 1\n"},
+      {{"--fullscreen"}, "replies before map: 1\n"},
+      {{"--theme", "nord"}, "replies before map: 2\n"},  // XAllocColor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    HopmonRun run;
+    // the sanitizer runtime cannot come first when another library is preloaded
+    ASSERT_TRUE(start_hopmon(run, c.args,
+                             {"LD_PRELOAD=" REPLIES_BEFORE_MAP_LIBRARY,
+                              "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+    EXPECT_TRUE(wait_until(std::chrono::seconds(10), [&] { return read_file(run.child.err_path) == c.want; }))
+        << read_file(run.child.err_path);
+    EXPECT_EQ(close_hopmon(run), 0);
+  }
+}
+
 TEST(Startup, ThemeColoursTheBackground) {
   HopmonRun run;
   ASSERT_TRUE(start_hopmon(run, {"--theme", "nord", "--geometry", "1200x800"}));

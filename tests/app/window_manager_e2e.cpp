@@ -25,6 +25,15 @@ struct OwnServer {
   ~OwnServer() { stop_xvfb(server); }
 };
 
+struct OwnWindowManager {
+  Child child;
+  ~OwnWindowManager() {
+    if (!child_running(child)) return;
+    kill_child(child, SIGTERM);
+    wait_child(child, seconds(5));
+  }
+};
+
 // The one 32-bit value of a property, or -1.
 long single_long(Display* display, Window w, const char* name, Atom type) {
   Atom actual = None;
@@ -121,13 +130,13 @@ TEST(WindowManager, FullscreenUnderOpenboxCoversTheScreen) {
   const Window root = DefaultRootWindow(d);
   const std::string dir = make_temp_dir("openbox");
   const std::string ready = dir + "/ready";
-  Child openbox;
+  OwnWindowManager openbox;
   // a home of its own, so that no configuration of the user's applies; a window mapped before
   // openbox runs its startup command can be left unmanaged
-  ASSERT_TRUE(spawn_child(openbox, {"openbox", "--startup", "touch " + ready},
+  ASSERT_TRUE(spawn_child(openbox.child, {"openbox", "--startup", "touch " + ready},
                           {"DISPLAY=" + own.server.name, "HOME=" + dir}, dir));
   ASSERT_TRUE(wait_until(std::chrono::milliseconds(20000), [&] { return access(ready.c_str(), F_OK) == 0; }))
-      << read_file(openbox.err_path);
+      << read_file(openbox.child.err_path);
 
   HopmonRun run;
   run.display = d;
@@ -135,21 +144,19 @@ TEST(WindowManager, FullscreenUnderOpenboxCoversTheScreen) {
   launch.args = {"--fullscreen"};
   launch.display_name = own.server.name;
   ASSERT_TRUE(start_hopmon_with(run, launch));
-  struct Place {
-    int x = -1, y = -1;
-    unsigned width = 0, height = 0, border = 0;
-  } place;
+  XWindowAttributes shown{};
+  int x = -1, y = -1;
   const bool covers = wait_until(std::chrono::milliseconds(20000), [&] {
-    Window child = 0, ignored = 0;
-    unsigned depth = 0;
-    int wx = 0, wy = 0;
-    if (!XGetGeometry(d, run.window, &ignored, &wx, &wy, &place.width, &place.height, &place.border, &depth) ||
-        !XTranslateCoordinates(d, run.window, root, 0, 0, &place.x, &place.y, &child))
+    Window child = 0;
+    if (!XGetWindowAttributes(d, run.window, &shown) ||
+        !XTranslateCoordinates(d, run.window, root, 0, 0, &x, &y, &child))
       return false;
-    return place.x == 0 && place.y == 0 && place.width == 1024 && place.height == 600;
+    return shown.map_state == IsViewable && x == 0 && y == 0 && shown.width == 1024 && shown.height == 600;
   });
-  EXPECT_TRUE(covers) << place.x << "," << place.y << " " << place.width << "x" << place.height;
-  EXPECT_EQ(place.border, 0u);
+  // (an unmapped window cannot be read back below)
+  ASSERT_TRUE(covers) << x << "," << y << " " << shown.width << "x" << shown.height << " map state "
+                      << shown.map_state;
+  EXPECT_EQ(shown.border_width, 0);
 
   // what the screen shows of the bottom row is the window's own drawing of it
   const int top = 545, rows = 34;
@@ -160,8 +167,6 @@ TEST(WindowManager, FullscreenUnderOpenboxCoversTheScreen) {
            read_pixels(d, root, 0, top, 1024, rows) == drawn;
   }));
   EXPECT_EQ(close_hopmon(run), 0);
-  kill_child(openbox, SIGTERM);
-  EXPECT_TRUE(wait_child(openbox, seconds(20)));
   XCloseDisplay(d);
 }
 

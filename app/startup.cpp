@@ -1,6 +1,6 @@
 // Start-up of the main window: display, window, optional background services, title, events,
-// close protocol, mapping and the style table, in the order the worker and the WM rely on; and
-// the session record that holds what it creates.
+// close protocol, what a window manager knows the window by, mapping and the style table, in the
+// order the worker and the WM rely on; and the session record that holds what it creates.
 #include "app/startup.h"
 
 #include <X11/Xatom.h>

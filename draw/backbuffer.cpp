@@ -10,20 +10,20 @@
 
 namespace {
 
-BackBuffer back;
+BackBuffer buffer;
 // The display whose window the record describes. Its pixmap and window ids mean nothing on
 // another connection, so the record starts afresh on another display or when this one closes.
 Display* back_display = nullptr;
 
 void forget_back_buffer(Display* display) {
   if (display != back_display) return;
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = nullptr;
 }
 
 void adopt_display(Display* display) {
   if (display == back_display) return;
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = display;
   forget_on_close(display, forget_back_buffer);
 }
@@ -49,63 +49,63 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
 }
 
 void copy_window_to_pixmap(Display* display, Window window) {
-  XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
-  back.valid = true;
+  XCopyArea(display, window, buffer.pixmap, copy_gc(display), 0, 0, buffer.width, buffer.height, 0, 0);
+  buffer.valid = true;
 }
 
 }  // namespace
 
 void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
-  if (render_mode() == RenderMode::immediate || !back.exposed) return;
+  if (render_mode() == RenderMode::immediate || !buffer.exposed) return;
   WindowShape attributes;
   if (!window_shape(display, window, attributes) || !attributes.viewable) return;
-  if (window != back.window) {
-    back.valid = false;
-    back.window = window;
+  if (window != buffer.window) {
+    buffer.valid = false;
+    buffer.window = window;
   }
-  if (back.pixmap) {
-    if (back.width == attributes.width && back.height == attributes.height) {
+  if (buffer.pixmap) {
+    if (buffer.width == attributes.width && buffer.height == attributes.height) {
       copy_window_to_pixmap(display, window);
       return;
     }
-    XFreePixmap(display, back.pixmap);
+    XFreePixmap(display, buffer.pixmap);
   }
-  back.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
-  back.width = attributes.width;
-  back.height = attributes.height;
-  back.valid = false;
+  buffer.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
+  buffer.width = attributes.width;
+  buffer.height = attributes.height;
+  buffer.valid = false;
   copy_window_to_pixmap(display, window);
 }
 
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height) {
   adopt_display(display);
-  back.exposed = true;
+  buffer.exposed = true;
   RenderMode mode = render_mode();
   if (mode == RenderMode::immediate) return false;
-  if (!back.valid || !back.pixmap || window != back.window) return false;
+  if (!buffer.valid || !buffer.pixmap || window != buffer.window) return false;
   WindowShape attributes;
   if (!window_shape(display, window, attributes)) return false;
-  if (attributes.width != back.width || attributes.height != back.height) {
-    back.valid = false;
+  if (attributes.width != buffer.width || attributes.height != buffer.height) {
+    buffer.valid = false;
     return false;
   }
   GC gc = copy_gc(display);
   if (mode == RenderMode::dirty && width > 0 && height > 0) {
     // clip the exposed rectangle to the pixmap
     int sx = std::max(x, 0), sy = std::max(y, 0);
-    int ex = std::min(x + width, back.width), ey = std::min(y + height, back.height);
-    if (sx < ex && sy < ey) XCopyArea(display, back.pixmap, window, gc, sx, sy, ex - sx, ey - sy, sx, sy);
+    int ex = std::min(x + width, buffer.width), ey = std::min(y + height, buffer.height);
+    if (sx < ex && sy < ey) XCopyArea(display, buffer.pixmap, window, gc, sx, sy, ex - sx, ey - sy, sx, sy);
   } else {
-    XCopyArea(display, back.pixmap, window, gc, 0, 0, back.width, back.height, 0, 0);
+    XCopyArea(display, buffer.pixmap, window, gc, 0, 0, buffer.width, buffer.height, 0, 0);
   }
   XFlush(display);
   return true;
 }
 
-const BackBuffer& back_buffer() { return back; }
+const BackBuffer& back_buffer() { return buffer; }
 
 void reset_back_buffer() {
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = nullptr;
 }

@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 packages=(g++ cmake make libx11-dev libgtest-dev libbenchmark-dev
-          xvfb xfonts-base x11-utils xdotool iputils-ping pngcheck man-db groff-base
+          xvfb xfonts-base x11-utils xdotool openbox iputils-ping pngcheck man-db groff-base
           desktop-file-utils appstream libxml2-utils clang-14 libclang-rt-14-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "draw/rgb.h"
 #include "draw/style.h"
+#include "shell/rgb.h"
 #include "widgets/widget.h"
 
 // Series data

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -175,6 +176,11 @@ std::string run_capture(const std::vector<std::string>& argv, const std::vector<
   unlink(child.err_path.c_str());
   rmdir(dir.c_str());
   return out;
+}
+
+std::string host_name() {
+  char host[HOST_NAME_MAX + 1] = {};
+  return gethostname(host, sizeof host - 1) == 0 ? host : "";
 }
 
 std::string install_fake_ping(const std::string& dir, const std::string& body) {

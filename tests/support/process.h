@@ -29,6 +29,8 @@ void kill_child(Child& child, int signal_number);
 int exit_code(const Child& child);  // -1 unless it exited normally
 
 std::string read_file(const std::string& path);
+// This machine's name as gethostname gives it; empty when it cannot be had.
+std::string host_name();
 void write_file(const std::string& path, const std::string& text, bool executable = false);
 
 // Polls `condition` every 20 ms until it holds or the deadline passes.

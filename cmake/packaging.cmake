@@ -47,6 +47,11 @@ hopmon_gzip(${PROJECT_SOURCE_DIR}/doc/hopmon.1 hopmon.1)
 hopmon_gzip(${PROJECT_BINARY_DIR}/changelog changelog)
 add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
 
+# a stripped program also loses the compiler's notes, as Debian's own packages do
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/hopmon\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT hopmon)
 install(FILES ${PROJECT_BINARY_DIR}/gz/hopmon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT hopmon)
 # a package made by its own authors is native to Debian: its changelog is changelog.gz

@@ -203,20 +203,15 @@ double probe_tcp(const char* host, const char* port) {
   return result;
 }
 
-double probe_host(const char* host) {
+double probe_host(const char* host, std::string* ping_notice) {
   if (!is_valid_host(host)) return -1;
   const PingRun ping = run_ping(host);
   if (ping.ms >= 0) return ping.ms;
   addrinfo* addresses = resolve(host, "80");
   if (!addresses) return -1;
-  // said once per run, and only for a name that resolves: ping also fails with status 2 for
-  // a name it cannot resolve, which is no fault of ping's
-  static bool failure_noticed = false;
-  const std::string notice = ping_failure_notice(ping);
-  if (!failure_noticed && !notice.empty()) {
-    failure_noticed = true;
-    std::fprintf(stderr, "%s\n", notice.c_str());
-  }
+  // only for a name that resolves: ping also fails with status 2 for a name it cannot resolve,
+  // which is no fault of ping's
+  if (ping_notice) *ping_notice = ping_failure_notice(ping);
   const double result = first_connect_ms(addresses);
   freeaddrinfo(addresses);
   return result;

@@ -21,6 +21,6 @@ double probe_tcp(const char* host, const char* port);  // connect time, -1 when 
 // status 1 is only "no reply"
 std::string ping_failure_notice(const PingRun& run);
 
-// ping, then TCP port 80; -1 at once for a host that breaks the host rule. The first time in
-// the process that ping cannot be used for a host that resolves, its notice goes to stderr.
-double probe_host(const char* host);
+// ping, then TCP port 80; -1 at once for a host that breaks the host rule. When port 80 is
+// timed because ping could not be used, `ping_notice` gets the line that says so.
+double probe_host(const char* host, std::string* ping_notice = nullptr);

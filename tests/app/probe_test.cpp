@@ -413,38 +413,23 @@ TEST_F(FakePing, SeveralAddressesAreTriedInOrderAndTimedFromTheFirst) {
   EXPECT_LT(ms, 1900) << line;
 }
 
-// Runs `probes` with standard error going to a file; returns what they wrote there.
-std::string standard_error_of(const std::string& path, const std::function<void()>& probes) {
-  std::fflush(stderr);
-  const int saved = dup(2);
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(file, 2);
-  close(file);
-  probes();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  return read_file(path);
-}
-
-TEST_F(FakePing, PingThatCannotRunIsNamedOnceForAHostThatResolves) {
+TEST_F(FakePing, NoticeOnlyWhereTcpIsTimedInstead) {
   use_ping("exit 2");  // as iputils does both without the right to open its socket and for an unknown name
   const std::string hosts = dir_ + "/hosts";
   write_file(hosts, "127.0.0.1 localhost\n");
-  const std::string err_path = dir_ + "/stderr";
-  // the body runs in a child, whose notice has not been given: no other test here lets
-  // probe_host meet a ping that cannot run
-  const std::string line = in_private_network(hosts, [&] {
-    std::string results;
-    const std::string err = standard_error_of(err_path, [&] {
-      // unknown: not ping's fault, and no TCP is timed; then nothing listens on port 80
-      for (const char* host : {"unknown.test", "localhost", "127.0.0.1", "localhost"})
-        results += std::to_string(static_cast<int>(probe_host(host))) + " ";
-    });
-    return results + "| " + err;
+  const std::string line = in_private_network(hosts, [] {
+    std::string line;
+    // an unknown name is no fault of ping's, and no TCP is timed for it
+    for (const char* host : {"unknown.test", "localhost"}) {
+      std::string notice = "none";
+      const double ms = probe_host(host, &notice);
+      line += std::to_string(static_cast<int>(ms)) + " [" + notice + "] ";
+    }
+    return line;
   });
   if (line.rfind("skip: ", 0) == 0) GTEST_SKIP() << line;
-  EXPECT_EQ(line, "-1 -1 -1 -1 | hopmon: ping cannot run (exit status 2); timing TCP port 80 instead\n");
+  // nothing listens on port 80 there
+  EXPECT_EQ(line, "-1 [none] -1 [hopmon: ping cannot run (exit status 2); timing TCP port 80 instead] ");
 }
 
 }  // namespace

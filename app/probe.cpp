@@ -151,15 +151,17 @@ addrinfo* resolve(const char* host, const char* port) {
   return getaddrinfo(host, port, &hints, &addresses) == 0 ? addresses : nullptr;
 }
 
-// Stage 2 over the addresses in order; -1 when none connects within its second.
-double first_connect_ms(const addrinfo* addresses) {
+// Stage 2 over the addresses in order, which it frees; -1 when none connects within its second.
+double first_connect_ms(addrinfo* addresses) {
   // one start for all addresses: a later address pays for the failed ones
   const double t0 = monotonic_seconds();
-  for (const addrinfo* address = addresses; address; address = address->ai_next) {
+  double result = -1;
+  for (const addrinfo* address = addresses; address && result < 0; address = address->ai_next) {
     double t1 = 0;
-    if (connect_within_second(address, t1)) return (t1 - t0) * 1000;
+    if (connect_within_second(address, t1)) result = (t1 - t0) * 1000;
   }
-  return -1;
+  freeaddrinfo(addresses);
+  return result;
 }
 
 }  // namespace
@@ -197,10 +199,7 @@ std::string ping_failure_notice(const PingRun& run) {
 
 double probe_tcp(const char* host, const char* port) {
   addrinfo* addresses = resolve(host, port);
-  if (!addresses) return -1;
-  const double result = first_connect_ms(addresses);
-  freeaddrinfo(addresses);
-  return result;
+  return addresses ? first_connect_ms(addresses) : -1;
 }
 
 double probe_host(const char* host, std::string* ping_notice) {
@@ -212,7 +211,5 @@ double probe_host(const char* host, std::string* ping_notice) {
   // only for a name that resolves: ping also fails with status 2 for a name it cannot resolve,
   // which is no fault of ping's
   if (ping_notice) *ping_notice = ping_failure_notice(ping);
-  const double result = first_connect_ms(addresses);
-  freeaddrinfo(addresses);
-  return result;
+  return first_connect_ms(addresses);
 }

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/hopmon.h"
 #include "support/process.h"
 
 extern char** environ;
@@ -140,14 +141,9 @@ TEST_F(FakePing, NoTimeFallsBackToTcp) {
   }
 }
 
-// A ping with translations answers in the user's language unless the C locale is set.
-constexpr char translated_ping[] =
-    "if [ \"$LC_ALL\" = C ]; then echo '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.042 ms'\n"
-    "else echo '64 Bytes von 127.0.0.1: icmp_seq=1 ttl=64 Zeit=0,042 ms'; fi\n";
-
 TEST_F(FakePing, RunsInTheCLocaleWithTheRestOfTheEnvironmentAsItWas) {
   // the environment ping was started with, one variable a line, as the kernel handed it over
-  use_ping("tr '\\0' '\\n' < /proc/$$/environ > " + dir_ + "/environ\n" + translated_ping);
+  use_ping("tr '\\0' '\\n' < /proc/$$/environ > " + dir_ + "/environ\n" + translated_ping_body);
   const std::string path = std::string("PATH=") + std::getenv("PATH");
   struct Case {
     const char* name;

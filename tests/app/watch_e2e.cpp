@@ -200,11 +200,8 @@ std::vector<std::string> german_environment(const std::string& dir) {
 }
 
 TEST(Watch, TranslatedPingIsReadAndTheReportKeepsItsPoint) {
-  // a ping with translations answers in German unless the C locale is set
   Launch launch;
-  launch.ping_body =
-      "if [ \"$LC_ALL\" = C ]; then echo \"64 bytes from $5: icmp_seq=1 ttl=64 time=0.042 ms\"\n"
-      "else echo \"64 Bytes von $5: icmp_seq=1 ttl=64 Zeit=0,042 ms\"; fi\n";
+  launch.ping_body = translated_ping_body;
   launch.env = german_environment(make_temp_dir("german"));
   HopmonRun run;
   ASSERT_TRUE(start_hopmon_with(run, launch));

@@ -17,6 +17,10 @@ struct Child {
 // A fresh temporary directory, removed by nothing (tests run in /tmp).
 std::string make_temp_dir(const std::string& tag);
 
+// The first executable `program` in the folders of `path_value` (a PATH), or `program` itself
+// when it names a path or is found nowhere.
+std::string find_on_path(const std::string& program, const std::string& path_value);
+
 // Starts argv[0] (searched on PATH) with the current environment plus `env` ("NAME=value";
 // "NAME=" with nothing after it removes NAME). Streams go to files in `dir`.
 bool spawn_child(Child& child, const std::vector<std::string>& argv,

@@ -1,18 +1,30 @@
 # make run: install what is missing, build an optimised hopmon and start it.
-# make test: the same setup, then every test under AddressSanitizer and UBSan.
+# make test: the same setup with what the tests need, then every test under AddressSanitizer
+# and UBSan. make package: the Debian packages hopmon and libpanelkit-dev in build/packages.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 RELEASE := build/release
 BENCH := build/bench
 ASAN := build/asan
 TSAN := build/tsan
+PACKAGE := build/package
+PACKAGES := build/packages
 # each tree is configured with one set of switches only, so that no target reconfigures another's
 ASAN_CTEST := cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure
 
-.PHONY: run test setup build asan bench tsan soak install clean
+.PHONY: run test setup build asan bench tsan soak install package readme-picture clean
 
+# what setup installs or asks for: each target names what it needs, and what it builds on
+# inherits that
+NEEDS = build
+run: NEEDS = build run
+asan test soak tsan: NEEDS = build test
+bench: NEEDS = build bench
+fuzz: NEEDS = build fuzz
+package: NEEDS = build package
+readme-picture: NEEDS = build test
 setup:
-	@scripts/setup.sh
+	@scripts/setup.sh $(NEEDS)
 
 build: setup
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DHOPMON_TESTS=OFF >/dev/null
@@ -45,6 +57,15 @@ bench: setup
 
 install: build
 	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# lintian shows what it finds and fails on an error
+package: setup
+	scripts/package.sh $(abspath $(PACKAGE)) $(abspath $(PACKAGES)) $(JOBS)
+	lintian --fail-on error $(PACKAGES)/*.deb
+
+# docs/hopmon.png, the README's picture, drawn again by the current build
+readme-picture: build
+	scripts/readme_picture.sh $(RELEASE)/hopmon docs/hopmon.png
 
 clean:
 	rm -rf build

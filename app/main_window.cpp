@@ -90,9 +90,11 @@ void redraw_frame() {
   // a screenshot taken by the worker thread lands between frames, never inside one
   XLockDisplay(s.display);
   clear_composited_areas(s.display, s.window);
-  // the texts that change are drawn over the window background, not over the last frame
+  // the texts that change are drawn over the window background, not over the last frame; a
+  // widget's rectangle takes in its right and bottom edges, where its outline runs
   for (const Widget* cleared : {&w.status_label->base, &w.summary_label->base, &w.host_entry->base})
-    paint_clear(s.display, s.window, cleared->x0, cleared->y0, cleared->x1 - cleared->x0, cleared->y1 - cleared->y0);
+    paint_clear(s.display, s.window, cleared->x0, cleared->y0, cleared->x1 - cleared->x0 + 1,
+                cleared->y1 - cleared->y0 + 1);
   for_each_widget(w, [](auto& widget) { widget.draw(); });
   XFlush(s.display);
   snapshot_frame(s.display, s.window);

@@ -1,5 +1,6 @@
 // Latency probe. Stage 1 runs `ping -c 1 -W 1 HOST` found on PATH, never through a shell,
-// and takes the first "time=" of its output; stage 2 times a non-blocking TCP connect.
+// in the C locale, and takes the first "time=" of its output; stage 2 times a non-blocking
+// TCP connect.
 #include "app/probe.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -27,15 +29,38 @@ namespace {
 constexpr char reply_marker[] = "time=";
 constexpr int line_size = 512;
 
-void reap(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+constexpr char locale_variable[] = "LC_ALL=";
+
+// The exit status, or -1 when the child did not exit by itself.
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts ping with its output on a pipe; returns the read end, or -1 (nothing left open).
-int spawn_ping(const char* host, pid_t& pid) {
+// Our environment with LC_ALL=C in place of any LC_ALL, so that a translated ping prints the
+// "time=" and the decimal point the parser reads. Made for the child alone: setenv is not safe
+// while the worker thread runs.
+std::vector<char*> c_locale_environment() {
+  static char c_locale[] = "LC_ALL=C";
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, locale_variable, sizeof locale_variable - 1) != 0) variables.push_back(*variable);
+  variables.push_back(c_locale);
+  variables.push_back(nullptr);
+  return variables;
+}
+
+// Starts ping with its output on a pipe; returns the read end, or -1 with the reason in
+// `error` (nothing left open).
+int spawn_ping(const char* host, pid_t& pid, int& error) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error = errno;
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -60,20 +85,22 @@ int spawn_ping(const char* host, pid_t& pid) {
   char wait_flag[] = "-W";
   char wait[] = "1";
   char* argv[] = {program, count_flag, count, wait_flag, wait, const_cast<char*>(host), nullptr};
-  const int failed = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+  std::vector<char*> environment = c_locale_environment();
+  error = posix_spawnp(&pid, program, &actions, &attributes, argv, environment.data());
 
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
-  if (failed != 0) {
+  if (error != 0) {
     close(ends[0]);
     return -1;
   }
   return ends[0];
 }
 
-// Reads lines up to the first reply; the stream is closed before the child is reaped.
-bool read_reply(int fd, pid_t pid, double& value) {
+// Reads lines up to the first reply; the stream is closed before the child is reaped. Without
+// a reply, `exit_status` is how the child ended.
+bool read_reply(int fd, pid_t pid, double& value, int& exit_status) {
   FILE* output = fdopen(fd, "r");
   if (!output) {
     close(fd);
@@ -84,7 +111,8 @@ bool read_reply(int fd, pid_t pid, double& value) {
   bool found = false;
   while (!found && std::fgets(line, sizeof line, output)) found = parse_reply_line(line, value);
   std::fclose(output);
-  reap(pid);
+  const int status = reap(pid);
+  if (!found) exit_status = status;
   return found;
 }
 
@@ -114,6 +142,28 @@ bool connect_within_second(const addrinfo* address, double& t1) {
   return connected;
 }
 
+// The host's stream addresses for `port`, any family; null when it does not resolve.
+addrinfo* resolve(const char* host, const char* port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* addresses = nullptr;
+  return getaddrinfo(host, port, &hints, &addresses) == 0 ? addresses : nullptr;
+}
+
+// Stage 2 over the addresses in order, which it frees; -1 when none connects within its second.
+double first_connect_ms(addrinfo* addresses) {
+  // one start for all addresses: a later address pays for the failed ones
+  const double t0 = monotonic_seconds();
+  double result = -1;
+  for (const addrinfo* address = addresses; address && result < 0; address = address->ai_next) {
+    double t1 = 0;
+    if (connect_within_second(address, t1)) result = (t1 - t0) * 1000;
+  }
+  freeaddrinfo(addresses);
+  return result;
+}
+
 }  // namespace
 
 bool parse_reply_line(const char* line, double& value) {
@@ -123,39 +173,43 @@ bool parse_reply_line(const char* line, double& value) {
   return true;
 }
 
-double probe_ping(const char* host) {
+PingRun run_ping(const char* host) {
+  PingRun run;
   pid_t pid = -1;
-  const int fd = spawn_ping(host, pid);
-  if (fd < 0) return -1;
+  const int fd = spawn_ping(host, pid, run.start_error);
+  if (fd < 0) return run;
   double value = -1;
-  if (!read_reply(fd, pid, value)) return -1;
   // NaN and infinity ("time=inf", or a number too large for a double) are no time either
-  return std::isfinite(value) && value >= 0 ? value : -1;
+  if (read_reply(fd, pid, value, run.exit_status) && std::isfinite(value) && value >= 0) run.ms = value;
+  return run;
+}
+
+std::string ping_failure_notice(const PingRun& run) {
+  std::string reason;
+  if (run.start_error == ENOENT)
+    reason = "ping not found";
+  else if (run.start_error != 0)
+    reason = std::string("ping cannot be started (") + std::strerror(run.start_error) + ")";
+  else if (run.exit_status > 1)
+    reason = "ping cannot run (exit status " + std::to_string(run.exit_status) + ")";
+  else
+    return "";
+  return "hopmon: " + reason + "; timing TCP port 80 instead";
 }
 
 double probe_tcp(const char* host, const char* port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* addresses = nullptr;
-  if (getaddrinfo(host, port, &hints, &addresses) != 0) return -1;
-  // one start for all addresses: a later address pays for the failed ones
-  const double t0 = monotonic_seconds();
-  double result = -1;
-  for (const addrinfo* address = addresses; address; address = address->ai_next) {
-    double t1 = 0;
-    if (connect_within_second(address, t1)) {
-      result = (t1 - t0) * 1000;
-      break;
-    }
-  }
-  freeaddrinfo(addresses);
-  return result;
+  addrinfo* addresses = resolve(host, port);
+  return addresses ? first_connect_ms(addresses) : -1;
 }
 
-double probe_host(const char* host) {
+double probe_host(const char* host, std::string* ping_notice) {
   if (!is_valid_host(host)) return -1;
-  const double ping_ms = probe_ping(host);
-  if (ping_ms >= 0) return ping_ms;
-  return probe_tcp(host, "80");
+  const PingRun ping = run_ping(host);
+  if (ping.ms >= 0) return ping.ms;
+  addrinfo* addresses = resolve(host, "80");
+  if (!addresses) return -1;
+  // only for a name that resolves: ping also fails with status 2 for a name it cannot resolve,
+  // which is no fault of ping's
+  if (ping_notice) *ping_notice = ping_failure_notice(ping);
+  return first_connect_ms(addresses);
 }

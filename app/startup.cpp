@@ -1,10 +1,14 @@
 // Start-up of the main window: display, window, optional background services, title, events,
-// close protocol, mapping and the style table, in the order the worker and the WM rely on; and
-// the session record that holds what it creates.
+// close protocol, what a window manager knows the window by, mapping and the style table, in the
+// order the worker and the WM rely on; and the session record that holds what it creates.
 #include "app/startup.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +37,52 @@ unsigned long background_pixel(Display* display, int screen, const Theme* theme)
   colour.flags = DoRed | DoGreen | DoBlue;
   if (XAllocColor(display, DefaultColormap(display, screen), &colour)) return colour.pixel;
   return WhitePixel(display, screen);
+}
+
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Placement window_placement(Display* display, int screen, const AppOptions& options) {
+  if (options.fullscreen)
+    return {0, 0, DisplayWidth(display, screen) - 2, DisplayHeight(display, screen) - 2};
+  return {20, 20, options.width ? options.width : 960, options.height ? options.height : 680};
+}
+
+// The atoms start-up needs, interned in one round trip. WM_PROTOCOLS is among them so that
+// XSetWMProtocols finds it in Xlib's cache instead of asking the server again.
+enum AtomIndex { delete_atom, protocols_atom, pid_atom, state_atom, fullscreen_atom, atom_count };
+const char* const atom_names[atom_count] = {"WM_DELETE_WINDOW", "WM_PROTOCOLS", "_NET_WM_PID", "_NET_WM_STATE",
+                                            "_NET_WM_STATE_FULLSCREEN"};
+
+// What a desktop matches the window by (class, process, host) and where the program put it; a
+// window manager reads all of it when the window is mapped, so it is set before.
+void set_window_identity(Display* display, Window window, const Placement& place, const Atom* atoms) {
+  XClassHint class_hint;
+  class_hint.res_name = const_cast<char*>(app_name);
+  class_hint.res_class = const_cast<char*>("Hopmon");
+  XSetClassHint(display, window, &class_hint);
+
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* names[] = {host};
+    XTextProperty machine;
+    if (XStringListToTextProperty(names, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
+  }
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, atoms[pid_atom], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+
+  XSizeHints hints{};
+  hints.flags = PPosition | PSize;
+  hints.x = place.x;
+  hints.y = place.y;
+  hints.width = place.width;
+  hints.height = place.height;
+  XSetWMNormalHints(display, window, &hints);
 }
 
 // Log, signal handlers and the background worker, only for --logging or --screenshot. Returns
@@ -79,19 +129,11 @@ int open_main_window() {
   s.screen = DefaultScreen(s.display);
 
   const unsigned long background = background_pixel(s.display, s.screen, theme);
-  int x = 20, y = 20;
-  int width = s.options.width ? s.options.width : 960;
-  int height = s.options.height ? s.options.height : 680;
-  if (s.options.fullscreen) {
-    x = 0;
-    y = 0;
-    width = DisplayWidth(s.display, s.screen) - 2;
-    height = DisplayHeight(s.display, s.screen) - 2;
-  }
-  s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), x, y,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 1,
+  const Placement place = window_placement(s.display, s.screen, s.options);
+  s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), place.x, place.y,
+                                 static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 1,
                                  BlackPixel(s.display, s.screen), background);
-  track_window(s.display, s.window, width, height, background);
+  track_window(s.display, s.window, place.width, place.height, background);
 
   if (int status = start_background_services(s)) return status;
 
@@ -99,8 +141,17 @@ int open_main_window() {
   XSelectInput(s.display, s.window,
                KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask |
                    StructureNotifyMask);
-  s.close_atom = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
+  Atom atoms[atom_count] = {};
+  XInternAtoms(s.display, const_cast<char**>(atom_names), s.options.fullscreen ? atom_count : state_atom,
+               False, atoms);
+  s.close_atom = atoms[delete_atom];
   XSetWMProtocols(s.display, s.window, &s.close_atom, 1);
+  set_window_identity(s.display, s.window, place, atoms);
+  // a window manager then shows the window undecorated over the whole screen; without one the
+  // property changes nothing
+  if (s.options.fullscreen)
+    XChangeProperty(s.display, s.window, atoms[state_atom], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms[fullscreen_atom]), 1);
   XMapWindow(s.display, s.window);
 
   s.default_gc = DefaultGC(s.display, s.screen);

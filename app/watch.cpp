@@ -37,6 +37,18 @@ bool all_valid(const char* text) {
   return true;
 }
 
+// The probe, which names a ping that cannot be used on standard error, once in the run.
+double probe_noting_ping(const char* host) {
+  static bool ping_noticed = false;
+  std::string notice;
+  const double ms = probe_host(host, ping_noticed ? nullptr : &notice);
+  if (!notice.empty()) {
+    ping_noticed = true;
+    std::fprintf(stderr, "%s\n", notice.c_str());
+  }
+  return ms;
+}
+
 void end_selftest(const char* status) {
   std::fflush(stdout);
   main_window().status_label->set_text(status);
@@ -82,7 +94,7 @@ void tick() {
   MonitorState& state = monitor_state();
   if (!state.watching) return;
   std::vector<double> results(state.hosts.size(), -1.0);
-  for (std::size_t i = 0; i < state.hosts.size(); ++i) results[i] = probe_host(state.hosts[i].host);
+  for (std::size_t i = 0; i < state.hosts.size(); ++i) results[i] = probe_noting_ping(state.hosts[i].host);
   record_round(results);
   update_view();
   redraw_frame();
@@ -185,7 +197,7 @@ void run_selftest() {
     end_selftest("selftest: FAIL (see stdout)");
     return;
   }
-  const double rtt = probe_host("127.0.0.1");
+  const double rtt = probe_noting_ping("127.0.0.1");
   if (rtt < 0)
     std::printf("selftest: PASS (parser, validation, sparkline ok; note: localhost probe failed - ping/TCP "
                 "unavailable, degraded gracefully)\n");

@@ -10,20 +10,20 @@
 
 namespace {
 
-BackBuffer back;
+BackBuffer buffer;
 // The display whose window the record describes. Its pixmap and window ids mean nothing on
 // another connection, so the record starts afresh on another display or when this one closes.
 Display* back_display = nullptr;
 
 void forget_back_buffer(Display* display) {
   if (display != back_display) return;
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = nullptr;
 }
 
 void adopt_display(Display* display) {
   if (display == back_display) return;
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = display;
   forget_on_close(display, forget_back_buffer);
 }
@@ -52,15 +52,15 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
 // with GraphicsExpose events that carry the copy's serial; until then nothing is distrusted.
 void copy_window_to_pixmap(Display* display, Window window) {
   XLockDisplay(display);
-  back.copy_serial = NextRequest(display);
-  XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
+  buffer.copy_serial = NextRequest(display);
+  XCopyArea(display, window, buffer.pixmap, copy_gc(display), 0, 0, buffer.width, buffer.height, 0, 0);
   XUnlockDisplay(display);
-  back.untrusted = Untrusted{};
-  back.valid = true;
+  buffer.untrusted = Untrusted{};
+  buffer.valid = true;
 }
 
 void distrust(const PixelRect& r) {
-  Untrusted& u = back.untrusted;
+  Untrusted& u = buffer.untrusted;
   constexpr int size = sizeof u.rects / sizeof u.rects[0];
   if (u.count < size)
     u.rects[u.count++] = r;
@@ -69,8 +69,8 @@ void distrust(const PixelRect& r) {
 }
 
 bool touches_untrusted(const PixelRect& r) {
-  for (int i = 0; i < back.untrusted.count; ++i)
-    if (!intersect(r, back.untrusted.rects[i]).empty()) return true;
+  for (int i = 0; i < buffer.untrusted.count; ++i)
+    if (!intersect(r, buffer.untrusted.rects[i]).empty()) return true;
   return false;
 }
 
@@ -78,79 +78,79 @@ bool touches_untrusted(const PixelRect& r) {
 
 void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
-  if (render_mode() == RenderMode::immediate || !back.exposed) return;
+  if (render_mode() == RenderMode::immediate || !buffer.exposed) return;
   WindowShape attributes;
   if (!window_shape(display, window, attributes) || !attributes.viewable) {
     // the frame just drawn is not in the buffer
-    if (window == back.window) back.valid = false;
+    if (window == buffer.window) buffer.valid = false;
     return;
   }
-  if (window != back.window) {
-    back.valid = false;
-    back.window = window;
+  if (window != buffer.window) {
+    buffer.valid = false;
+    buffer.window = window;
   }
-  if (back.pixmap) {
-    if (back.width == attributes.width && back.height == attributes.height) {
+  if (buffer.pixmap) {
+    if (buffer.width == attributes.width && buffer.height == attributes.height) {
       copy_window_to_pixmap(display, window);
       return;
     }
-    XFreePixmap(display, back.pixmap);
+    XFreePixmap(display, buffer.pixmap);
   }
-  back.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
-  back.width = attributes.width;
-  back.height = attributes.height;
-  back.valid = false;
+  buffer.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
+  buffer.width = attributes.width;
+  buffer.height = attributes.height;
+  buffer.valid = false;
   copy_window_to_pixmap(display, window);
 }
 
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height) {
   adopt_display(display);
-  back.exposed = true;
+  buffer.exposed = true;
   RenderMode mode = render_mode();
   if (mode == RenderMode::immediate) return false;
-  if (!back.valid || !back.pixmap || window != back.window) return false;
+  if (!buffer.valid || !buffer.pixmap || window != buffer.window) return false;
   WindowShape attributes;
   if (!window_shape(display, window, attributes)) return false;
-  if (attributes.width != back.width || attributes.height != back.height) {
-    back.valid = false;
+  if (attributes.width != buffer.width || attributes.height != buffer.height) {
+    buffer.valid = false;
     return false;
   }
   // an exposure of what the buffer does not hold is redrawn
   const PixelRect exposed = width > 0 && height > 0 ? PixelRect{x, y, x + width, y + height}
-                                                    : PixelRect{0, 0, back.width, back.height};
+                                                    : PixelRect{0, 0, buffer.width, buffer.height};
   if (touches_untrusted(exposed)) return false;
   GC gc = copy_gc(display);
   if (mode == RenderMode::dirty && width > 0 && height > 0) {
     // clip the exposed rectangle to the pixmap
     int sx = std::max(x, 0), sy = std::max(y, 0);
-    int ex = std::min(x + width, back.width), ey = std::min(y + height, back.height);
-    if (sx < ex && sy < ey) XCopyArea(display, back.pixmap, window, gc, sx, sy, ex - sx, ey - sy, sx, sy);
+    int ex = std::min(x + width, buffer.width), ey = std::min(y + height, buffer.height);
+    if (sx < ex && sy < ey) XCopyArea(display, buffer.pixmap, window, gc, sx, sy, ex - sx, ey - sy, sx, sy);
   } else {
-    XCopyArea(display, back.pixmap, window, gc, 0, 0, back.width, back.height, 0, 0);
+    XCopyArea(display, buffer.pixmap, window, gc, 0, 0, buffer.width, buffer.height, 0, 0);
   }
   XFlush(display);
   return true;
 }
 
 void note_back_buffer_event(const XEvent& event) {
-  if (event.xany.display != back_display || !back.pixmap) return;
+  if (event.xany.display != back_display || !buffer.pixmap) return;
   if (event.type == GraphicsExpose) {
     const XGraphicsExposeEvent& e = event.xgraphicsexpose;
     // only the last copy's answer counts: it names every part that the pixmap lacks now
-    if (e.drawable == back.pixmap && e.serial == back.copy_serial)
+    if (e.drawable == buffer.pixmap && e.serial == buffer.copy_serial)
       distrust({e.x, e.y, e.x + e.width, e.y + e.height});
   } else if (event.type == Expose) {
     const XExposeEvent& e = event.xexpose;
     // exposed before the last copy was taken: the copy may hold what the server filled in
     // before the frame was drawn over it, and its own answer may not have come yet
-    if (e.window == back.window && e.serial < back.copy_serial)
+    if (e.window == buffer.window && e.serial < buffer.copy_serial)
       distrust({e.x, e.y, e.x + e.width, e.y + e.height});
   }
 }
 
-const BackBuffer& back_buffer() { return back; }
+const BackBuffer& back_buffer() { return buffer; }
 
 void reset_back_buffer() {
-  back = BackBuffer{};
+  buffer = BackBuffer{};
   back_display = nullptr;
 }

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <cstddef>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 
 // PANELKIT_NO_CACHE, read once: exactly "1" or "on" switches the colour, font and
 // text-width caches off.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 
 struct ShapeKey {
   int w = 0;

@@ -4,7 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 
 // True when drawn (or wholly outside the drawable); false when the caller must fall back.
 // No background means the rounded look's background.

@@ -2,8 +2,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "draw/rgb.h"
 #include "draw/style.h"
+#include "shell/rgb.h"
 
 // Geometry (no X)
 int corner_radius(int w, int h, int font_height);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 
 struct Style {
   unsigned long fill_pixel = 0;

@@ -14,7 +14,7 @@ void forget_closed(Display* display) {
   if (display == tracked.display) tracked = TrackedWindow{};
 }
 
-void resize(TrackedWindow& t, int width, int height) {
+void set_tracked_size(TrackedWindow& t, int width, int height) {
   t.width = width;
   t.height = height;
   reset_copy(t.copy, width, height);
@@ -35,7 +35,7 @@ void track_window(Display* display, Window window, int width, int height, unsign
   tracked.map = MapState::unknown;
   tracked.format = screen_pixel_format(display);
   tracked.background = to_rgb24(tracked.format, background);
-  resize(tracked, width, height);
+  set_tracked_size(tracked, width, height);
 }
 
 void note_window_event(const XEvent& event) {
@@ -43,7 +43,7 @@ void note_window_event(const XEvent& event) {
   switch (event.type) {
     case ConfigureNotify:
       if (event.xconfigure.width != tracked.width || event.xconfigure.height != tracked.height)
-        resize(tracked, event.xconfigure.width, event.xconfigure.height);
+        set_tracked_size(tracked, event.xconfigure.width, event.xconfigure.height);
       break;
     case MapNotify:
       tracked.map = MapState::viewable;

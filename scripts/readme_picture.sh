@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Makes docs/hopmon.png: hopmon's own --screenshot of the example data on a private Xvfb,
-# re-encoded with zlib compression so that the file stays small.
+# Makes docs/hopmon.png: hopmon's own --screenshot of the example data on a private Xvfb, with
+# the pointer over the graph, re-encoded with zlib compression so that the file stays small.
+# The test readme_picture compares its pixels with what this script makes from the current build;
+# `make readme-picture` makes it again.
+# usage: readme_picture.sh [BINARY [OUT]]
 set -eu
 binary=${1:-build/release/hopmon}
 out=${2:-docs/hopmon.png}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/bin"
@@ -14,24 +18,17 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 20 number <&3
 export DISPLAY=:$number
-PATH="$work/bin:$PATH" "$binary" --theme nord --quiet --screenshot "$work/raw.png" &
-app=$!
-window=$(xdotool search --sync --name 'hopmon - tool_frames' | head -n 1)
-xdotool mousemove --window "$window" 675 562 click 1 mousemove --window "$window" 520 150
-wait $app
-python3 - "$work/raw.png" "$out" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-pos, chunks = 8, []
-while pos < len(data):
-    length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    chunks.append((kind, data[pos + 8:pos + 8 + length]))
-    pos += 12 + length
-ihdr = dict(chunks)[b'IHDR']
-raw = zlib.decompress(b''.join(d for k, d in chunks if k == b'IDAT'))
-def chunk(kind, body):
-    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-png = data[:8] + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-open(sys.argv[2], 'wb').write(png)
-PY
+
+# the screenshot is taken two seconds after the start; a run whose click on "Show example data"
+# came later than that is taken again
+for attempt in 1 2 3; do
+  PATH="$work/bin:$PATH" "$binary" --theme nord --quiet --screenshot "$work/raw.png" >"$work/out" &
+  app=$!
+  window=$(xdotool search --sync --name 'hopmon - tool_frames' | head -n 1)
+  xdotool mousemove --window "$window" 675 562 click 1 mousemove --window "$window" 520 150
+  wait $app
+  grep -q '^example: ok' "$work/out" && break
+  [ "$attempt" -lt 3 ] || { echo "the example data came too late for the screenshot" >&2; exit 1; }
+done
+python3 "$here/readme_png.py" recompress "$work/raw.png" "$out"
 echo "wrote $out"

@@ -3,6 +3,7 @@
 
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cstdint>
 #include <unistd.h>
 #include <vector>
 
@@ -15,25 +16,19 @@ namespace {
 constexpr int capture_attempts = 3;
 constexpr useconds_t settle_pause_us = 300000;
 
-// A channel's value scaled to eight bits, to the nearest: the screenshot shows the colour a
-// value stands for, whatever the channel's width.
-unsigned char scale_channel(unsigned long pixel, const PixelChannel& channel) {
-  const unsigned long max = (1ul << channel.bits) - 1;
-  const unsigned long value = (pixel >> channel.shift) & max;
-  if (max == 0xff) return static_cast<unsigned char>(value);
-  return static_cast<unsigned char>((value * 255 + max / 2) / max);
-}
-
 // The image's channels; without a mask for each, its values read as 0xRRGGBB.
 PixelFormat image_format(unsigned long red_mask, unsigned long green_mask, unsigned long blue_mask) {
   if (red_mask == 0 || green_mask == 0 || blue_mask == 0) return PixelFormat{};
   return pixel_format(red_mask, green_mask, blue_mask);
 }
 
-void scale_pixel(unsigned long pixel, const PixelFormat& scale, unsigned char* rgb) {
-  rgb[0] = scale_channel(pixel, scale.red);
-  rgb[1] = scale_channel(pixel, scale.green);
-  rgb[2] = scale_channel(pixel, scale.blue);
+// Through the shared layout, which reads a channel wider than 8 bits by its top 8, the inverse
+// of the server widening an allocated 8-bit colour: the same bytes as a depth-24 capture.
+void scale_pixel(unsigned long pixel, const PixelFormat& format, unsigned char* rgb) {
+  const std::uint32_t value = to_rgb24(format, pixel);
+  rgb[0] = static_cast<unsigned char>(value >> 16);
+  rgb[1] = static_cast<unsigned char>(value >> 8);
+  rgb[2] = static_cast<unsigned char>(value);
 }
 
 // How the window's pixel values become colours: through the visual's channel masks, or, for

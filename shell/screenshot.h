@@ -5,7 +5,8 @@
 
 // Pixel layout (no X)
 // Stores the red, green and blue bytes of `pixel` in rgb[0..2]. Each mask is a run of bits of
-// one channel, scaled to 0..255; with any mask zero the pixel is read as 0xRRGGBB.
+// one channel, scaled to 0..255 (one wider than 8 bits read by its top 8, as the server widened
+// it); with any mask zero the pixel is read as 0xRRGGBB.
 void pixel_to_rgb(unsigned long pixel, unsigned long red_mask, unsigned long green_mask,
                   unsigned long blue_mask, unsigned char* rgb);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 
 // key, title, description, dark, ten colour slots, eight series colours
 struct Theme {

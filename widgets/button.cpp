@@ -53,6 +53,7 @@ void Button::draw() const {
                      base.text);
   if (base.focused == 1) {
     XSetForeground(base.display, base.gc, style.line_pixel);
+    set_line_width(base.display, base.gc, 1);  // a rasterised box set none
     paint_rectangle(base.display, base.drawable, base.gc, base.x0 + 3, base.y0 + 3, base.x1 - base.x0 - 6,
                     base.y1 - base.y0 - 6);
   }

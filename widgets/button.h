@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 #include "widgets/widget.h"
 
 struct Button {

@@ -258,7 +258,9 @@ bool TextEntry::handle_release(int /*x*/, int /*y*/, int button) {
 namespace {
 
 // The box in the base (or disabled) colour; the outline in the focus colour, twice as wide, when
-// focused.
+// focused. A 2-pixel line covers the pixel before its path as well, so the ring's path runs one
+// pixel in on the top and left: it covers x0..x1 and y0..y1 as the plain outline does, and
+// nothing outside the rectangle that the frame clears is left of it once the focus goes.
 void draw_entry_box(const TextEntry& entry, const Style& style) {
   const Widget& base = entry.base;
   Style box = style;
@@ -273,7 +275,7 @@ void draw_entry_box(const TextEntry& entry, const Style& style) {
     outline.line_rgb = entry.focus_rgb;
     outline.has_rgb = true;
     outline.line_width = 2;
-    stroke_rounded(base.display, base.drawable, base.gc, outline, base.x0, base.y0, base.x1, base.y1);
+    stroke_rounded(base.display, base.drawable, base.gc, outline, base.x0 + 1, base.y0 + 1, base.x1, base.y1);
   } else {
     stroke_rounded(base.display, base.drawable, base.gc, style, base.x0, base.y0, base.x1, base.y1);
   }

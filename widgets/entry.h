@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "draw/rgb.h"
+#include "shell/rgb.h"
 #include "widgets/widget.h"
 
 struct TextEntry {

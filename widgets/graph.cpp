@@ -281,11 +281,16 @@ bool Graph::handle_release(int, int, int button) {
 
 std::string format_value(double v) {
   std::string text;
-  append_format(text, "%.2f", v);
-  if (text.find('.') == std::string::npos) return text;  // inf, nan
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  append_value(text, v, 2);
   return text;
+}
+
+void append_value(std::string& text, double v, int decimals) {
+  const std::size_t start = text.size();
+  append_format(text, "%.*f", decimals, v);
+  if (text.find('.', start) == std::string::npos) return;  // no decimals, inf, nan
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
 }
 
 int clamp_coord(double v) {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "draw/rgb.h"
 #include "draw/style.h"
+#include "shell/rgb.h"
 #include "widgets/widget.h"
 
 // Series data
@@ -71,6 +71,7 @@ struct Graph {
   // scratch kept between frames so that a redraw does not allocate
   std::vector<XPoint> line_points;
   std::vector<double> tick_values;
+  std::vector<std::string> tick_labels;
   std::string text_buffer;
   std::string readout_buffer;
 
@@ -96,7 +97,7 @@ struct Graph {
   bool handle_release(int x, int y, int button);
 
   // Layout of a frame (no X)
-  int margin_for_ticks(const Style& style, const std::vector<double>& ticks) const;
+  int margin_for_labels(const Style& style, const std::vector<std::string>& labels) const;
   int label_stride() const;
   int hover_sample() const;  // the sample under the pointer, -1 for none
   std::string readout_text(double lo, double hi) const;
@@ -114,6 +115,11 @@ int clamp_coord(double v);
 
 // Axis numbers
 std::string format_value(double v);  // two decimals, trailing zeros and point removed
+void append_value(std::string& text, double v, int decimals);  // the same with `decimals`
 double tick_step(double range);
 // The ticks of [lo, hi] into `ticks`; bounded even where adding the step no longer grows the value.
 void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks);
+// The ticks' labels into `labels`: format_value's, or where two of those would read the same,
+// the fewest decimals more, up to six in all, that tell every tick apart (reuses the strings'
+// storage).
+void axis_labels(const std::vector<double>& ticks, std::vector<std::string>& labels);

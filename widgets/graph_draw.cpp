@@ -122,11 +122,35 @@ void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks) {
   }
 }
 
+void axis_labels(const std::vector<double>& ticks, std::vector<std::string>& labels) {
+  constexpr int value_decimals = 2;  // format_value's
+  // Ticks closer than this are only the range's guard around a constant series (a few 1e-10
+  // apart): told apart, they would read 0.0449999998, 0.045, 0.0450000002, ...
+  constexpr int label_decimals = 6;
+  labels.resize(ticks.size());
+  // ticks a gap apart differ in the gap's first digit: its decimals and one more always tell
+  // them apart, rounding aside
+  double gap = HUGE_VAL;
+  for (std::size_t i = 1; i < ticks.size(); ++i) gap = std::min(gap, ticks[i] - ticks[i - 1]);
+  const int most = gap > 0.0 && std::isfinite(gap)
+                       ? std::clamp(1 - static_cast<int>(std::floor(std::log10(gap))), value_decimals,
+                                    label_decimals)
+                       : value_decimals;
+  for (int decimals = value_decimals;; ++decimals) {
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      labels[i].clear();
+      append_value(labels[i], ticks[i], decimals);
+    }
+    // the ticks rise, so labels that read the same stand side by side
+    if (decimals >= most || std::adjacent_find(labels.begin(), labels.end()) == labels.end()) return;
+  }
+}
+
 // ---- layout of a frame
 
-int Graph::margin_for_ticks(const Style& style, const std::vector<double>& ticks) const {
+int Graph::margin_for_labels(const Style& style, const std::vector<std::string>& labels) const {
   int widest = 0;
-  for (double t : ticks) widest = std::max(widest, measure(style, format_value(t)));
+  for (const std::string& label : labels) widest = std::max(widest, measure(style, label));
   int margin = std::max(min_margin, 14 + widest);
   const int third = (base.x1 - base.x0) / 3;
   if (third < margin) margin = std::max(min_margin, third);
@@ -231,12 +255,12 @@ void clip_to_plot(const Graph& graph, const PlotArea& plot) {
 
 void draw_value_axis(const Graph& graph, const Frame& frame) {
   Display* display = graph.base.display;
-  for (double t : graph.tick_values) {
-    const int y = frame.scale.y(t);
+  for (std::size_t i = 0; i < graph.tick_values.size(); ++i) {
+    const int y = frame.scale.y(graph.tick_values[i]);
     XSetForeground(display, graph.base.gc, frame.grid);
     paint_line(display, graph.base.drawable, graph.base.gc, frame.plot.left, y, frame.right, y);
     if (!frame.style.font) continue;
-    const std::string label = format_value(t);
+    const std::string& label = graph.tick_labels[i];
     draw_label(graph.base, frame.style, frame.plot.left - measure(frame.style, label) - 6, y + 4, label);
   }
 }
@@ -328,13 +352,16 @@ void Graph::draw() {
   // the margin fits the widest value label; the plot area follows from it
   const auto [lo, hi] = value_range();
   axis_ticks(lo, hi, tick_step(hi - lo), tick_values);
-  left_margin = margin_for_ticks(frame.style, tick_values);
+  axis_labels(tick_values, tick_labels);
+  left_margin = margin_for_labels(frame.style, tick_labels);
   frame.plot = plot_area();
   frame.right = clamp_coord(static_cast<double>(frame.plot.left) + frame.plot.width);
   frame.scale = ValueScale{lo, hi, frame.plot.top, frame.plot.height};
   std::tie(frame.first, frame.end) = visible_indices();
 
   clip_to_widget(*this);
+  // the grid, axes and frames are thin whatever width the last widget left on the shared GC
+  set_line_width(display, gc, 1);
   draw_value_axis(*this, frame);
   clip_to_plot(*this, frame.plot);
   for (std::size_t k = 0; k < series_list.size(); ++k) {

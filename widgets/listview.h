@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/rgb.h"
 #include "draw/style.h"
+#include "shell/rgb.h"
 #include "widgets/widget.h"
 
 struct Column {

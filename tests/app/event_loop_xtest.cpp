@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/watch.h"
+#include "support/xwindow.h"
 
 namespace {
 
@@ -61,8 +62,52 @@ std::string focus_holders() {
   return holders;
 }
 
+// A left click as the event loop handles it: dispatched, then one frame.
+void click_and_redraw(int x, int y) {
+  click(x, y);
+  redraw_frame();
+}
+
+std::vector<unsigned long> window_pixels() {
+  XSync(session().display, False);
+  return read_pixels(session().display, session().window, 0, 0, 960, 680);
+}
+
+int differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
 // the same fresh start
-class MainWindowFocus : public MainWindowTest {};
+class MainWindowFocus : public MainWindowTest {
+ protected:
+  // Stop clicked with the entry focused first leaves the frame of a Stop clicked straight away:
+  // nothing of the entry's focus ring stays once the focus has left it.
+  void expect_no_ring_after_focus_left(const char* theme) {
+    open_window(theme);
+    click_and_redraw(527, 562);  // Stop, with no watch running
+    const std::vector<unsigned long> never_focused = window_pixels();
+    ASSERT_FALSE(never_focused.empty());
+    click_and_redraw(360, 562);  // into the entry, after its text
+    ASSERT_EQ(main_window().host_entry->base.focused, 1);
+    EXPECT_GT(differing(never_focused, window_pixels()), 0) << "the entry shows no focus";
+    click_and_redraw(527, 562);
+    ASSERT_EQ(main_window().host_entry->base.focused, 0);
+    EXPECT_EQ(differing(never_focused, window_pixels()), 0);
+  }
+};
+
+TEST_F(MainWindowFocus, NoRingStaysOnTheEntryInThePlainLook) { expect_no_ring_after_focus_left(nullptr); }
+TEST_F(MainWindowFocus, NoRingStaysOnTheEntryInADarkTheme) { expect_no_ring_after_focus_left("nord"); }
+TEST_F(MainWindowFocus, NoRingStaysOnTheEntryInALightTheme) {
+  expect_no_ring_after_focus_left("github-light");
+}
+TEST_F(MainWindowFocus, NoRingStaysOnTheEntryWithTheRoundedLookOff) {
+  setenv("PANELKIT_ROUNDED", "0", 1);
+  expect_no_ring_after_focus_left("nord");
+}
 
 TEST_F(MainWindowFocus, KeysGoToTheWidgetPressedLast) {
   open_window(nullptr);

@@ -124,7 +124,7 @@ struct Hostile : testing::Test {
 
 TEST_F(Hostile, TypedTextsRunNothingAndTheProgramGoesOn) {
   const std::vector<std::string> prefix = private_network_prefix();
-  if (prefix.empty()) GTEST_SKIP() << "needs root and unshare --net";
+  if (prefix.empty()) GTEST_SKIP() << "needs unshare --net (as root, or in a user namespace)";
   const std::string canary = make_temp_dir("canary") + "/CANARY";
   const std::string long_name(4096, 'a');
   const std::string cut_name(255, 'a');

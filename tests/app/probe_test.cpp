@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -22,7 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/hopmon.h"
 #include "support/process.h"
+
+extern char** environ;
 
 namespace {
 
@@ -116,13 +120,13 @@ TEST_F(FakePing, FirstReplyLineGivesTheTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     use_ping(c.body);
-    EXPECT_DOUBLE_EQ(probe_ping("127.0.0.1"), c.want);
+    EXPECT_DOUBLE_EQ(run_ping("127.0.0.1").ms, c.want);
   }
 }
 
 TEST_F(FakePing, MissingPingGivesNoTime) {
   setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
-  EXPECT_EQ(probe_ping("127.0.0.1"), -1);
+  EXPECT_EQ(run_ping("127.0.0.1").ms, -1);
 }
 
 TEST_F(FakePing, NoTimeFallsBackToTcp) {
@@ -134,6 +138,76 @@ TEST_F(FakePing, NoTimeFallsBackToTcp) {
     const double result = probe_host("127.0.0.1");
     EXPECT_TRUE(std::isfinite(result));
     EXPECT_EQ(result >= 0, port_80_open);
+  }
+}
+
+TEST_F(FakePing, RunsInTheCLocaleWithTheRestOfTheEnvironmentAsItWas) {
+  // the environment ping was started with, one variable a line, as the kernel handed it over
+  use_ping("tr '\\0' '\\n' < /proc/$$/environ > " + dir_ + "/environ\n" + translated_ping_body);
+  const std::string path = std::string("PATH=") + std::getenv("PATH");
+  struct Case {
+    const char* name;
+    std::vector<std::string> ours;
+    std::string theirs;
+  };
+  const Case cases[] = {
+      {"no locale set", {path, "HOME=/nowhere"}, path + "\nHOME=/nowhere\nLC_ALL=C\n"},
+      {"German by LANG and LANGUAGE",
+       {"LANG=de_DE.UTF-8", path, "LANGUAGE=de:en", "LC_NUMERIC=de_DE.UTF-8"},
+       "LANG=de_DE.UTF-8\n" + path + "\nLANGUAGE=de:en\nLC_NUMERIC=de_DE.UTF-8\nLC_ALL=C\n"},
+      // a second entry of the same name would be the one some programs read
+      {"German by LC_ALL, given twice", {"LC_ALL=de_DE.UTF-8", path, "LC_ALL=de_DE.UTF-8"}, path + "\nLC_ALL=C\n"},
+      {"the C locale already", {path, "LC_ALL=C"}, path + "\nLC_ALL=C\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> strings = c.ours;
+    std::vector<char*> ours;
+    for (std::string& variable : strings) ours.push_back(variable.data());
+    ours.push_back(nullptr);
+    char** const saved = environ;
+    environ = ours.data();
+    const PingRun run = run_ping("127.0.0.1");
+    environ = saved;
+    EXPECT_DOUBLE_EQ(run.ms, 0.042);
+    EXPECT_EQ(read_file(dir_ + "/environ"), c.theirs);
+  }
+}
+
+TEST_F(FakePing, ANoticeOnlyWhenPingCannotBeUsed) {
+  const std::string tail = "; timing TCP port 80 instead";
+  struct Case {
+    const char* name;
+    const char* body;  // null: no ping on PATH at all; "": a ping that may not be run
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"no reply", "echo 'PING x'; echo '1 packets transmitted, 0 received'; exit 1", ""},
+      {"no socket", "echo 'ping: socket: Operation not permitted' >&2; exit 2",
+       "hopmon: ping cannot run (exit status 2)" + tail},
+      {"some other error status", "exit 3", "hopmon: ping cannot run (exit status 3)" + tail},
+      {"a reply, whatever the status", "echo time=1; exit 2", ""},
+      {"no reply line, status 0", "echo hello", ""},
+      {"killed", "kill -9 $$", ""},
+      {"not installed", nullptr, "hopmon: ping not found" + tail},
+      {"not executable", "", "hopmon: ping cannot be started (Permission denied)" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.body) {
+      setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
+    } else if (!*c.body) {
+      mkdir((dir_ + "/plain").c_str(), 0755);
+      write_file(dir_ + "/plain/ping", "#!/bin/sh\necho time=1\n", false);
+      setenv("PATH", (dir_ + "/plain").c_str(), 1);
+    } else {
+      use_ping(c.body);
+    }
+    const PingRun run = run_ping("127.0.0.1");
+    EXPECT_EQ(ping_failure_notice(run), c.notice);
+    if (!c.notice.empty()) {
+      EXPECT_EQ(run.ms, -1);
+    }
   }
 }
 
@@ -168,9 +242,9 @@ TEST_F(FakePing, LeavesNoChildAndNoDescriptor) {
       "esac");
   const int before = open_descriptors();
   const char* hosts[] = {"reply", "flood", "negative", "silent"};
-  for (int i = 0; i < 200; ++i) probe_ping(hosts[i % 4]);
+  for (int i = 0; i < 200; ++i) run_ping(hosts[i % 4]);
   setenv("PATH", (dir_ + "/nowhere").c_str(), 1);
-  probe_ping("reply");
+  run_ping("reply");
   EXPECT_EQ(open_descriptors(), before);
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -231,9 +305,30 @@ bool bring_loopback_up() {
   return up;
 }
 
+// Writes `text` into a /proc file of this process.
+bool write_proc(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return written;
+}
+
+// A private network and mount table; an ordinary user gets them inside a user namespace of
+// its own, where it is root.
+bool unshare_network_and_mounts() {
+  if (unshare(CLONE_NEWNS | CLONE_NEWNET) == 0) return true;
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  return errno == EPERM && unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) == 0 &&
+         write_proc("/proc/self/setgroups", "deny") &&
+         write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 // Runs `body` in a child process with a private network (its own loopback, brought up) and a
 // private mount table where `hosts` stands as /etc/hosts. Returns the line the body produced,
-// or "skip: ..." where the system does not let us (not root), or "fail: ..." for a setup error.
+// or "skip: ..." where the system does not let us, or "fail: ..." for a setup error.
 std::string in_private_network(const std::string& hosts, const std::function<std::string()>& body) {
   int ends[2];
   if (pipe(ends) != 0) return "fail: pipe";
@@ -242,7 +337,7 @@ std::string in_private_network(const std::string& hosts, const std::function<std
   if (pid == 0) {
     close(ends[0]);
     std::string line;
-    if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+    if (!unshare_network_and_mounts()) {
       line = std::string("skip: no private network and mount table (") + std::strerror(errno) + ")";
     } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
@@ -312,6 +407,25 @@ TEST_F(FakePing, SeveralAddressesAreTriedInOrderAndTimedFromTheFirst) {
   // connect: all of it counted from before the first attempt
   EXPECT_GE(ms, 900) << line;
   EXPECT_LT(ms, 1900) << line;
+}
+
+TEST_F(FakePing, NoticeOnlyWhereTcpIsTimedInstead) {
+  use_ping("exit 2");  // as iputils does both without the right to open its socket and for an unknown name
+  const std::string hosts = dir_ + "/hosts";
+  write_file(hosts, "127.0.0.1 localhost\n");
+  const std::string line = in_private_network(hosts, [] {
+    std::string line;
+    // an unknown name is no fault of ping's, and no TCP is timed for it
+    for (const char* host : {"unknown.test", "localhost"}) {
+      std::string notice = "none";
+      const double ms = probe_host(host, &notice);
+      line += std::to_string(static_cast<int>(ms)) + " [" + notice + "] ";
+    }
+    return line;
+  });
+  if (line.rfind("skip: ", 0) == 0) GTEST_SKIP() << line;
+  // nothing listens on port 80 there
+  EXPECT_EQ(line, "-1 [none] -1 [hopmon: ping cannot run (exit status 2); timing TCP port 80 instead] ");
 }
 
 }  // namespace

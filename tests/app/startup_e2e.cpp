@@ -38,6 +38,19 @@ Geometry xwininfo_geometry(const std::string& window_id) {
 
 std::string id_text(Window w) { return std::to_string(static_cast<unsigned long>(w)); }
 
+// xprop's report of the window's properties `names`, in its own words.
+std::string xprop(Window w, const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"xprop", "-id", id_text(w)};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return run_capture(argv, {"DISPLAY=" + shared_xvfb().name});
+}
+
+std::string xdotool_search(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool", "search"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_capture(argv, {"DISPLAY=" + shared_xvfb().name});
+}
+
 TEST(Startup, NoDisplayGivesOneLineAndStatusOne) {
   for (const char* display : {"DISPLAY=", "DISPLAY=:97"}) {
     SCOPED_TRACE(display);
@@ -113,14 +126,27 @@ TEST(Startup, DefaultWindowTitleGeometryMaskAndClose) {
   EXPECT_EQ(close_hopmon(run), 0);
 }
 
+// The size hints repeat the program's own geometry; only full screen asks the window manager
+// for a state.
 TEST(Startup, GeometryAndFullscreen) {
   struct Case {
     std::vector<std::string> args;
     Geometry want;
+    std::string hints;
+    std::string state;  // empty: no _NET_WM_STATE at all
   };
   const Case cases[] = {
-      {{"--geometry", "800x600"}, {20, 20, 800, 600}},
-      {{"--fullscreen", "--geometry", "800x600"}, {0, 0, 1278, 1022}},  // the shared Xvfb is 1280x1024
+      {{"--geometry", "800x600"},
+       {20, 20, 800, 600},
+       "WM_NORMAL_HINTS(WM_SIZE_HINTS):\n\t\tprogram specified location: 20, 20\n"
+       "\t\tprogram specified size: 800 by 600\n",
+       ""},
+      // the shared Xvfb is 1280x1024
+      {{"--fullscreen", "--geometry", "800x600"},
+       {0, 0, 1278, 1022},
+       "WM_NORMAL_HINTS(WM_SIZE_HINTS):\n\t\tprogram specified location: 0, 0\n"
+       "\t\tprogram specified size: 1278 by 1022\n",
+       "_NET_WM_STATE(ATOM) = _NET_WM_STATE_FULLSCREEN\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -131,6 +157,52 @@ TEST(Startup, GeometryAndFullscreen) {
     EXPECT_EQ(g.y, c.want.y);
     EXPECT_EQ(g.width, c.want.width);
     EXPECT_EQ(g.height, c.want.height);
+    EXPECT_EQ(xprop(run.window, {"WM_NORMAL_HINTS"}), c.hints);
+    if (c.state.empty())
+      EXPECT_FALSE(has_property(run.display, run.window, "_NET_WM_STATE"));
+    else
+      EXPECT_EQ(xprop(run.window, {"_NET_WM_STATE"}), c.state);
+    EXPECT_EQ(close_hopmon(run), 0);
+  }
+}
+
+// What desktops and tools find the window by: its class, its process and its host.
+TEST(Startup, WindowIdentityFindsTheWindow) {
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon(run, {}));
+  const std::string host = host_name();
+  ASSERT_NE(host, "");
+  EXPECT_EQ(xprop(run.window, {"WM_CLASS", "WM_CLIENT_MACHINE", "_NET_WM_PID"}),
+            "WM_CLASS(STRING) = \"hopmon\", \"Hopmon\"\nWM_CLIENT_MACHINE(STRING) = \"" + host +
+                "\"\n_NET_WM_PID(CARDINAL) = " + std::to_string(run.child.pid) + "\n");
+  const std::string found = id_text(run.window) + "\n";
+  EXPECT_EQ(xdotool_search({"--pid", std::to_string(run.child.pid)}), found);
+  EXPECT_EQ(xdotool_search({"--classname", "hopmon"}), found);
+  EXPECT_EQ(xdotool_search({"--class", "Hopmon"}), found);
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+// From the display's opening to the window's mapping, start-up waits for its atoms (one round
+// trip for all of them) and, with a theme, the background colour: nothing else.
+TEST(Startup, WaitsForTheAtomsOnceBeforeMapping) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{}, "replies before map: 1\n"},
+      {{"--fullscreen"}, "replies before map: 1\n"},
+      {{"--theme", "nord"}, "replies before map: 2\n"},  // XAllocColor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    HopmonRun run;
+    // the sanitizer runtime cannot come first when another library is preloaded
+    ASSERT_TRUE(start_hopmon(run, c.args,
+                             {"LD_PRELOAD=" REPLIES_BEFORE_MAP_LIBRARY,
+                              "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"}));
+    EXPECT_TRUE(wait_until(std::chrono::seconds(10), [&] { return read_file(run.child.err_path) == c.want; }))
+        << read_file(run.child.err_path);
     EXPECT_EQ(close_hopmon(run), 0);
   }
 }

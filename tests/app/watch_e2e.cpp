@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/hopmon.h"
+#include "support/launch.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
 
@@ -142,15 +143,84 @@ TEST(Watch, SelftestPassesWithPing) {
 }
 
 TEST(Watch, SelftestPassesWithoutPingOrListener) {
-  // a PATH without ping; nothing listens on port 80 of this machine's loopback in tests
-  std::string empty_bin = make_temp_dir("noping");
+  // whatever listens on this machine's loopback, nothing does in a network of hopmon's own
+  Launch launch;
+  launch.prefix = private_network_prefix();
+  if (launch.prefix.empty()) GTEST_SKIP() << "needs unshare --net (as root, or in a user namespace)";
+  launch.env = {"PATH=" + make_temp_dir("noping")};  // a PATH without ping
   HopmonRun run;
-  ASSERT_TRUE(start_hopmon(run, {}, {"PATH=" + empty_bin}));
+  ASSERT_TRUE(start_hopmon_with(run, launch));
   ASSERT_TRUE(click_at(run, 857, 562));
   EXPECT_TRUE(wait_for_output(run,
                               "selftest: PASS (parser, validation, sparkline ok; note: localhost probe failed - "
                               "ping/TCP unavailable, degraded gracefully)\n"));
   EXPECT_EQ(close_hopmon(run), 0);
+}
+
+// A ping that cannot be used is named on standard error, once in a run, whatever port 80 does;
+// one that only got no reply is not.
+TEST(Watch, PingThatCannotRunIsNamedOnce) {
+  const std::string tail = "; timing TCP port 80 instead\n";
+  struct Case {
+    const char* name;
+    const char* ping_body;  // null: no ping on PATH
+    std::string err;
+  };
+  const Case cases[] = {
+      {"no right to its socket", "echo 'ping: socket: Operation not permitted' >&2; exit 2",
+       "hopmon: ping cannot run (exit status 2)" + tail},
+      {"not installed", nullptr, "hopmon: ping not found" + tail},
+      {"no reply", "echo 'PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.'; exit 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch launch;
+    if (c.ping_body)
+      launch.ping_body = c.ping_body;
+    else
+      launch.env = {"PATH=" + make_temp_dir("noping")};
+    HopmonRun run;
+    ASSERT_TRUE(start_hopmon_with(run, launch));
+    // three rounds, and the self-test's probe besides
+    ASSERT_TRUE(wait_until(std::chrono::seconds(30), [&] { return report_count(run) >= 3; }));
+    ASSERT_TRUE(click_at(run, 857, 562));
+    ASSERT_TRUE(wait_for_output(run, "selftest: PASS"));
+    EXPECT_EQ(close_hopmon(run), 0);
+    EXPECT_EQ(read_file(run.child.err_path), c.err);
+  }
+}
+
+// The environment of a German desktop, with the locale built for this test where the system
+// can, so that a program that honoured it would print decimal commas.
+std::vector<std::string> german_environment(const std::string& dir) {
+  const std::string locales = dir + "/locales";
+  mkdir(locales.c_str(), 0755);
+  run_capture({"localedef", "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+  return {"LOCPATH=" + locales, "LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LANGUAGE=de"};
+}
+
+TEST(Watch, TranslatedPingIsReadAndTheReportKeepsItsPoint) {
+  Launch launch;
+  launch.ping_body = translated_ping_body;
+  launch.env = german_environment(make_temp_dir("german"));
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon_with(run, launch));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 2; }));
+  ASSERT_TRUE(click_at(run, 857, 562));
+  ASSERT_TRUE(wait_for_output(run, "selftest: PASS"));
+  ASSERT_TRUE(click_at(run, 535, 562));  // Stop
+  ASSERT_TRUE(wait_for_output(run, stop_line));
+  EXPECT_EQ(close_hopmon(run), 0);
+  const std::string out = read_file(run.child.out_path);
+  const std::string report =
+      "HOST                         LAST      MIN      AVG      MAX  LOSS%  SPARKLINE (old -> new, X=lost)\n"
+      "127.0.0.1                  0.04ms   0.04ms   0.04ms   0.04ms   0.0%  @\n";
+  EXPECT_EQ(out.rfind(report, 0), 0u) << out;
+  EXPECT_NE(out.find("selftest: PASS (parser, validation, sparkline ok; localhost RTT 0.042 ms)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("peak 0.04ms, 0 lost\n"), std::string::npos) << out;
+  EXPECT_EQ(read_file(run.child.err_path), "");
 }
 
 TEST(Watch, StopPrintsOnceAndRefreshRestartsFromZero) {

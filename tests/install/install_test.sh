@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix and checks that the result is usable: every file is
 # in its place, the installed hopmon runs, the manual page covers what --help offers, the desktop
-# entry, icon and AppStream metainfo pass their validators, and a separate project finds the
-# panelkit package, compiles its headers and links it.
+# entry, icon and AppStream metainfo pass their validators, the copyright file holds the licence,
+# and a separate project finds the panelkit package, compiles its headers and links it.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [CXX_COMPILER]
 set -eu
 shopt -s nullglob
@@ -16,24 +16,15 @@ prefix=$work/prefix
 # LeakSanitizer cannot run under every tracer; a sanitized build still reports memory errors
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-run_logged() {  # name, command...: keeps quiet unless the command fails
-  local log=$work/$1.log
-  shift
-  local status=0
-  "$@" >"$log" 2>&1 || status=$?
-  [ "$status" -eq 0 ] || { cat "$log" >&2; fail "$* (exit $status)"; }
-}
+source "$(dirname "$0")/checks.sh"
 
 # install
 run_logged install cmake --install "$build" --prefix "$prefix"
-desktop=share/applications/hopmon.desktop
-icons=share/icons/hicolor/scalable/apps
-metainfo=share/metainfo/org.panelkit.hopmon.metainfo.xml
-for file in bin/hopmon share/man/man1/hopmon.1 $desktop $icons/hopmon.svg $metainfo \
+for file in bin/hopmon share/man/man1/hopmon.1.gz share/applications/hopmon.desktop \
+            share/icons/hicolor/scalable/apps/hopmon.svg \
+            share/metainfo/org.panelkit.hopmon.metainfo.xml \
+            share/doc/hopmon/copyright share/doc/hopmon/changelog.gz \
+            share/doc/libpanelkit-dev/copyright share/doc/libpanelkit-dev/changelog.gz \
             lib/libpanelkit.a lib/cmake/panelkit/panelkitConfig.cmake \
             lib/cmake/panelkit/panelkitConfigVersion.cmake \
             lib/cmake/panelkit/panelkitTargets.cmake; do
@@ -48,42 +39,18 @@ for header in "${headers[@]}"; do
 done
 [ ! -e "$prefix/include/panelkit/app" ] || fail "application headers were installed"
 
-# the installed program; it must not need the caller's display for this
-version=$(env -u DISPLAY "$prefix/bin/hopmon" --version) || fail "hopmon --version exited $?"
-[ "$version" = "hopmon 1.0.0" ] || fail "hopmon --version printed '$version'"
+check_version "$prefix/bin/hopmon"
+check_copyright "$prefix/share/doc/hopmon/copyright" "$source"
 
 # the manual page names every option and variable of the usage text
 usage=$(env -u DISPLAY "$prefix/bin/hopmon" --help) || fail "hopmon --help exited $?"
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/hopmon.1" 2>/dev/null | col -b)
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/hopmon.1.gz" 2>/dev/null | col -b)
 words=$(grep -oE -- '--[a-z-]+|PANELKIT_[A-Z_]+' <<<"$usage" | sort -u)
 [ -n "$words" ] || fail "hopmon --help names no option"
 for word in $words; do
   grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 
-# what a menu and a software centre read: the desktop entry names an installed icon that is a
-# well-formed SVG document, and the metainfo passes AppStream's checks, with its launchable
-# desktop entry found in the same tree
-run_logged desktop desktop-file-validate "$prefix/$desktop"
-icon=$(sed -n 's/^Icon=//p' "$prefix/$desktop")
-[ "$icon" = hopmon ] || fail "the desktop entry names the icon '$icon'"
-root=$(xmllint --nonet --xpath 'concat(namespace-uri(/*), " ", local-name(/*))' \
-       "$prefix/$icons/$icon.svg") || fail "$icons/$icon.svg is not well-formed XML"
-[ "$root" = "http://www.w3.org/2000/svg svg" ] || fail "$icons/$icon.svg has the root '$root'"
-run_logged metainfo appstreamcli validate --no-net "$prefix/$metainfo"
-run_logged appstream-tree appstreamcli validate-tree --no-net "$prefix"
-
-# a consumer project that knows only the prefix
-consumer=$work/consumer
-configure=(cmake -S "$source/tests/install/consumer" -B "$consumer" -DCMAKE_BUILD_TYPE=Debug
-           -DCMAKE_PREFIX_PATH="$prefix")
-[ -z "$compiler" ] || configure+=(-DCMAKE_CXX_COMPILER="$compiler")
-run_logged configure "${configure[@]}"
-found=$(sed -n 's/^panelkit_DIR:PATH=//p' "$consumer/CMakeCache.txt")
-[ "$found" = "$prefix/lib/cmake/panelkit" ] || fail "find_package(panelkit) found '$found'"
-run_logged build cmake --build "$consumer" -j 2
-output=$("$consumer/consumer") || fail "the consumer exited $?"
-expected="theme nord: Nord (dark)
-usage: consumer [common options] [app options]"
-[ "$output" = "$expected" ] || fail "the consumer printed '$output'"
+check_desktop_files "$prefix"
+check_consumer "$source" "$compiler" "$prefix/lib/cmake/panelkit" -DCMAKE_PREFIX_PATH="$prefix"
 echo "install: ok ($prefix)"

@@ -17,6 +17,9 @@ TEST(PixelToRgb, ScalesEachChannelByItsMask) {
       {"16-bit green", 0x07e0, 0xf800, 0x07e0, 0x001f, 0, 255, 0},
       {"16-bit halves", 0x8410, 0xf800, 0x07e0, 0x001f, 132, 130, 132},  // 16/31, 32/63, 16/31 rounded
       {"BGR order", 0x563412, 0x0000ff, 0x00ff00, 0xff0000, 0x12, 0x34, 0x56},
+      // the server widens an allocated 8-bit channel c to c << 2: the top 8 bits undo it
+      {"30-bit widened", 236u << 22 | 30u << 12 | 255u << 2, 0x3ff00000, 0xffc00, 0x3ff, 236, 30, 255},
+      {"30-bit low bits set", 236u << 22 | 3u << 20 | 1023u << 10 | 1u, 0x3ff00000, 0xffc00, 0x3ff, 236, 255, 0},
       {"no masks: read as 0xRRGGBB", 0xabcdef, 0, 0, 0, 0xab, 0xcd, 0xef},
   };
   for (const Case& c : cases) {

@@ -152,6 +152,40 @@ TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
   EXPECT_EQ(file_bytes(path), png_file_bytes(2, 1, {255, 0, 0, 0, 0, 255}));
 }
 
+// Colours allocated as the program allocates them (each 8-bit channel asked for as c << 8) show
+// the same in a depth-30 capture, whose 10-bit channels the server widened, as at depth 24.
+TEST(ScreenshotThirtyBitScreen, SameBytesAsAtDepthTwentyFour) {
+  struct Colour { int r, g, b; };
+  const Colour colours[] = {{236, 236, 236}, {200, 30, 40}, {1, 128, 254}, {255, 0, 127}};
+  Bytes want;
+  for (const Colour& c : colours)
+    want.insert(want.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                             static_cast<unsigned char>(c.b)});
+  for (const char* geometry : {"320x240x24", "320x240x30"}) {
+    SCOPED_TRACE(geometry);
+    OwnServer own(geometry);
+    Display* display = own.display;
+    ASSERT_NE(display, nullptr);
+    const int screen = DefaultScreen(display);
+    auto allocate = [&](const Colour& c) {
+      XColor colour{};
+      colour.red = static_cast<unsigned short>(c.r << 8);
+      colour.green = static_cast<unsigned short>(c.g << 8);
+      colour.blue = static_cast<unsigned short>(c.b << 8);
+      colour.flags = DoRed | DoGreen | DoBlue;
+      EXPECT_TRUE(XAllocColor(display, DefaultColormap(display, screen), &colour));
+      return colour.pixel;
+    };
+    TestWindow w(display, 0, 0, 4, 1, allocate(colours[0]));
+    w.map();
+    for (int x = 1; x < 4; ++x) w.fill(allocate(colours[x]), x, 0, 1, 1);
+    const std::string path = make_temp_dir("shot30") + "/shot.png";
+    std::string error;
+    ASSERT_TRUE(capture_window_png(display, w.window, 0, 0, path, error)) << error;
+    EXPECT_EQ(file_bytes(path), png_file_bytes(4, 1, want));
+  }
+}
+
 // On a PseudoColor screen a pixel is an index into the window's colormap.
 TEST(ScreenshotEightBitScreen, ColoursComeThroughTheColormap) {
   OwnServer own("320x240x8");

@@ -13,6 +13,10 @@ const char* const fast_ping_body =
     "echo \"PING $5 ($5) 56(84) bytes of data.\"\n"
     "echo \"64 bytes from $5: icmp_seq=1 ttl=64 time=0.042 ms\"\n";
 
+const char* const translated_ping_body =
+    "if [ \"$LC_ALL\" = C ]; then echo \"64 bytes from $5: icmp_seq=1 ttl=64 time=0.042 ms\"\n"
+    "else echo \"64 Bytes von $5: icmp_seq=1 ttl=64 Zeit=0,042 ms\"; fi\n";
+
 bool start_hopmon(HopmonRun& run, const std::vector<std::string>& args, const std::vector<std::string>& env,
                   const std::string& ping_body, bool wait_for_window) {
   Launch launch;

@@ -8,6 +8,8 @@
 
 // A fake ping that answers at once like the system one does for a reachable host.
 extern const char* const fast_ping_body;
+// The same from a ping with translations: in German unless the C locale is set.
+extern const char* const translated_ping_body;
 
 struct HopmonRun {
   Child child;

@@ -1,6 +1,7 @@
 #include "support/launch.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "support/xvfb.h"
@@ -29,9 +30,15 @@ bool start_hopmon_with(HopmonRun& run, const Launch& launch) {
 }
 
 std::vector<std::string> private_network_prefix() {
-  if (geteuid() != 0) return {};
+  // found on our PATH, so that it runs whatever PATH hopmon is given; an ordinary user gets a
+  // network inside a user namespace of its own, where the kernel allows it
+  const char* path = std::getenv("PATH");
+  const std::string unshare = find_on_path("unshare", path ? path : "");
+  std::vector<std::string> prefix = {unshare, "--net", "--"};
+  if (geteuid() != 0) prefix = {unshare, "--user", "--map-root-user", "--net", "--"};
+  std::vector<std::string> probe = prefix;
+  probe.push_back("true");
   int status = -1;
-  run_capture({"unshare", "--net", "--", "true"}, {}, &status);
-  if (status != 0) return {};
-  return {"unshare", "--net", "--"};
+  run_capture(probe, {}, &status);
+  return status == 0 ? prefix : std::vector<std::string>{};
 }

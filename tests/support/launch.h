@@ -19,5 +19,5 @@ struct Launch {
 bool start_hopmon_with(HopmonRun& run, const Launch& launch);
 
 // The prefix that runs hopmon in a network namespace of its own (loopback only, and down), or
-// an empty list when that cannot be done here (not root, no unshare).
+// an empty list when that cannot be done here (no unshare, or user namespaces not allowed).
 std::vector<std::string> private_network_prefix();

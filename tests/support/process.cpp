@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -61,6 +62,16 @@ std::string make_temp_dir(const std::string& tag) {
   return made ? std::string(made) : std::string("/tmp");
 }
 
+std::string find_on_path(const std::string& program, const std::string& path_value) {
+  if (program.find('/') != std::string::npos) return program;
+  std::stringstream dirs(path_value);
+  for (std::string d; std::getline(dirs, d, ':');) {
+    const std::string candidate = (d.empty() ? "." : d) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return program;
+}
+
 bool spawn_child(Child& child, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const std::string& dir) {
   static int counter = 0;
@@ -77,21 +88,10 @@ bool spawn_child(Child& child, const std::vector<std::string>& argv,
   posix_spawn_file_actions_addopen(&actions, 1, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // look the program up on the child's PATH, not ours
-  std::string program = argv[0];
-  if (program.find('/') == std::string::npos) {
-    std::string path_value;
-    for (const std::string& v : vars)
-      if (v.rfind("PATH=", 0) == 0) path_value = v.substr(5);
-    std::stringstream dirs(path_value);
-    std::string d;
-    while (std::getline(dirs, d, ':')) {
-      std::string candidate = (d.empty() ? "." : d) + "/" + program;
-      if (access(candidate.c_str(), X_OK) == 0) {
-        program = candidate;
-        break;
-      }
-    }
-  }
+  std::string path_value;
+  for (const std::string& v : vars)
+    if (v.rfind("PATH=", 0) == 0) path_value = v.substr(5);
+  const std::string program = find_on_path(argv[0], path_value);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -175,6 +175,11 @@ std::string run_capture(const std::vector<std::string>& argv, const std::vector<
   unlink(child.err_path.c_str());
   rmdir(dir.c_str());
   return out;
+}
+
+std::string host_name() {
+  char host[HOST_NAME_MAX + 1] = {};
+  return gethostname(host, sizeof host - 1) == 0 ? host : "";
 }
 
 std::string install_fake_ping(const std::string& dir, const std::string& body) {

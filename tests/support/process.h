@@ -17,6 +17,10 @@ struct Child {
 // A fresh temporary directory, removed by nothing (tests run in /tmp).
 std::string make_temp_dir(const std::string& tag);
 
+// The first executable `program` in the folders of `path_value` (a PATH), or `program` itself
+// when it names a path or is found nowhere.
+std::string find_on_path(const std::string& program, const std::string& path_value);
+
 // Starts argv[0] (searched on PATH) with the current environment plus `env` ("NAME=value";
 // "NAME=" with nothing after it removes NAME). Streams go to files in `dir`.
 bool spawn_child(Child& child, const std::vector<std::string>& argv,
@@ -29,6 +33,8 @@ void kill_child(Child& child, int signal_number);
 int exit_code(const Child& child);  // -1 unless it exited normally
 
 std::string read_file(const std::string& path);
+// This machine's name as gethostname gives it; empty when it cannot be had.
+std::string host_name();
 void write_file(const std::string& path, const std::string& text, bool executable = false);
 
 // Polls `condition` every 20 ms until it holds or the deadline passes.

@@ -39,6 +39,17 @@ Window find_window_by_name(Display* display, const std::string& title, std::chro
   return found;
 }
 
+bool has_property(Display* display, Window w, const char* name) {
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return false;
+  int count = 0;
+  Atom* atoms = XListProperties(display, w, &count);
+  bool found = false;
+  for (int i = 0; i < count; ++i) found = found || atoms[i] == atom;
+  if (atoms) XFree(atoms);
+  return found;
+}
+
 std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h) {
   std::vector<unsigned long> out;
   XImage* image = XGetImage(display, drawable, x, y, w, h, AllPlanes, ZPixmap);

@@ -11,6 +11,9 @@ Display* open_test_display();
 // The first top-level window whose WM_NAME equals `title`, waiting up to `timeout`; 0 if none.
 Window find_window_by_name(Display* display, const std::string& title, std::chrono::milliseconds timeout);
 
+// Whether `w` carries the property `name` (an atom nobody interned is on no window).
+bool has_property(Display* display, Window w, const char* name);
+
 // Pixel value 0xRRGGBB at (x, y) of a window, or all pixels of a rectangle, row-major.
 unsigned long read_pixel(Display* display, Drawable drawable, int x, int y);
 std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h);

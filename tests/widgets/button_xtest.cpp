@@ -3,6 +3,8 @@
 
 #include "widgets/button.h"
 
+#include "draw/paint.h"
+
 #include "widget_support.h"
 
 namespace {
@@ -45,6 +47,21 @@ TEST_F(ButtonDrawing, FocusRingInsideTheBox) {
   EXPECT_EQ(pixel(70, 51), line);
   EXPECT_EQ(pixel(24, 37), fill);
   EXPECT_EQ(pixel(22, 37), fill);
+}
+
+// A rasterised box sets no line width; the ring must not take the one a focused entry left.
+TEST_F(ButtonDrawing, FocusRingIsThinAfterAWideLine) {
+  RoundedMode rounded;
+  Button button(display, screen, window, gc, &table, 20, 20, 100, 34);
+  button.base.text = "";
+  button.base.focused = 1;
+  set_line_width(display, gc, 2);
+  button.draw();
+  const unsigned long ring = pixel(70, 23);
+  EXPECT_NE(pixel(70, 22), ring);
+  EXPECT_NE(pixel(70, 24), ring);
+  EXPECT_NE(pixel(22, 37), ring);
+  EXPECT_NE(pixel(24, 37), ring);
 }
 
 TEST_F(ButtonDrawing, CaptionColour) {

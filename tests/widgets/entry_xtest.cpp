@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "draw/font.h"
 
@@ -41,6 +43,31 @@ TEST_F(EntryDrawing, FocusedOutlineIsTwoPixelsInFocusColour) {
   EXPECT_EQ(count(120, 16, 121, 25, pack_rgb(200, 30, 30)), 2);  // top edge
   EXPECT_EQ(count(120, 50, 121, 58, pack_rgb(200, 30, 30)), 2);  // bottom edge
   EXPECT_EQ(count(14, 37, 26, 38, pack_rgb(200, 30, 30)), 2);    // left edge
+}
+
+// The frame clears only the entry's rectangle, edges included: a ring drawn beyond it would stay
+// there after the focus left. Outside the rectangle focused and unfocused draw the same pixels.
+TEST_F(EntryDrawing, FocusRingStaysInsideTheRectangle) {
+  auto outside = [&] {
+    std::vector<unsigned long> all = read_pixels(display, window, 0, 0, 400, 200);
+    for (int y = 20; y <= 54; ++y)
+      for (int x = 20; x <= 220; ++x) all[y * 400 + x] = 0;
+    return all;
+  };
+  for (bool rounded : {false, true}) {
+    SCOPED_TRACE(rounded ? "rounded look" : "plain look");
+    std::optional<RoundedMode> look;
+    if (rounded) look.emplace();
+    TextEntry entry = make_entry(*this, "abc");
+    clear();
+    entry.draw();
+    const std::vector<unsigned long> unfocused = outside();
+    clear();
+    entry.base.focused = 1;
+    entry.draw();
+    EXPECT_EQ(outside(), unfocused);
+    EXPECT_EQ(pixel(120, 20), pack_rgb(200, 30, 30));  // the ring is there, on the edge
+  }
 }
 
 TEST_F(EntryDrawing, CaretAtItsPosition) {

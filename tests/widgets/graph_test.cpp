@@ -360,6 +360,9 @@ TEST(TickStep, OneTwoFiveSteps) {
   }
 }
 
+// Labels that already differ keep format_value's two decimals; where two would read the same,
+// every label gets the fewest decimals more that tell the ticks apart (worked out by hand from
+// the padded range, its step and the ticks).
 TEST(AxisTicks, LabelsOfTypicalRanges) {
   struct Case {
     const char* name;
@@ -370,7 +373,25 @@ TEST(AxisTicks, LabelsOfTypicalRanges) {
       {"empty graph 0..1", {}, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
       {"10..30 padded to 8.8..31.2", {10, 20, 30}, {"10", "15", "20", "25", "30"}},
       {"starting just below zero: 0, not -0", {0.05, 1}, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+      {"loopback 0.041..0.059 ms, step 0.002 (two decimals: 0.06, 0.05 five times, 0.04 five times)",
+       {0.041, 0.05, 0.059},
+       {"0.04", "0.042", "0.044", "0.046", "0.048", "0.05", "0.052", "0.054", "0.056", "0.058", "0.06"}},
+      {"0.04..0.06, step 0.005", {0.04, 0.06}, {"0.04", "0.045", "0.05", "0.055", "0.06"}},
+      {"around zero, step 0.005", {-0.01, 0.01}, {"-0.01", "-0.005", "0", "0.005", "0.01"}},
+      {"small spread of a large value, step 0.001",
+       {1000.001, 1000.009},
+       {"1000.001", "1000.002", "1000.003", "1000.004", "1000.005", "1000.006", "1000.007", "1000.008",
+        "1000.009"}},
+      {"spread of 1e-5, step 2e-6: six decimals",
+       {0.04501, 0.04502},
+       {"0.04501", "0.045012", "0.045014", "0.045016", "0.045018", "0.04502"}},
+      // six decimals at most: finer ticks come only from the 1e-9 guard around a constant, which
+      // they show as it is rather than as 0.04, 0.04, ..., 0.05 or as 0.0449999998, 0.045, ...
+      {"constant 0.045, padded by 1e-9, step 2e-10",
+       {0.045, 0.045},
+       {"0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045", "0.045"}},
   };
+  std::vector<std::string> labels;  // reused, as a frame reuses it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GraphFixture f(0);
@@ -378,10 +399,29 @@ TEST(AxisTicks, LabelsOfTypicalRanges) {
     const auto [lo, hi] = f.graph.value_range();
     std::vector<double> ticks;
     axis_ticks(lo, hi, tick_step(hi - lo), ticks);
-    std::vector<std::string> labels;
-    for (double t : ticks) labels.push_back(format_value(t));
+    axis_labels(ticks, labels);
     EXPECT_EQ(labels, c.want);
   }
+  axis_labels({}, labels);
+  EXPECT_TRUE(labels.empty());
+}
+
+// The read-out and the legend keep two decimals where the axis needs more.
+TEST(AxisTicks, ReadoutAndLegendKeepTheirFormat) {
+  GraphFixture f(3);
+  Graph& g = f.graph;
+  g.series_list[0].name = "h";
+  g.series_list[0].values = {0.041, 0.0425, 0.059};
+  std::string legend;
+  legend_text_into(legend, g.series_list[0]);
+  EXPECT_EQ(legend, "h 0.06");
+  g.hovering = 1;
+  g.hover_x = g.plot_area().left + static_cast<int>(g.sample_width() * 1.5);
+  g.hover_y = g.plot_area().top;
+  const std::string readout = g.readout_text(0.0388, 0.0612);
+  const std::string want = "  v=0.06  h 0.04";
+  ASSERT_GE(readout.size(), want.size()) << readout;
+  EXPECT_EQ(readout.substr(readout.size() - want.size()), want) << readout;
 }
 
 // Near 1e17 adding a step of 1 no longer changes a double; an unbounded loop would never end.
@@ -397,7 +437,9 @@ TEST(AxisTicks, BoundedWhereTheStepVanishes) {
   const auto [lo, hi] = f.graph.value_range();
   axis_ticks(lo, hi, tick_step(hi - lo), ticks);
   ASSERT_EQ(ticks.size(), 1u);
-  EXPECT_EQ(f.graph.margin_for_ticks(Style{}, ticks), 14 + 8 * 7);  // '3000000'
+  std::vector<std::string> labels;
+  axis_labels(ticks, labels);
+  EXPECT_EQ(f.graph.margin_for_labels(Style{}, labels), 14 + 8 * 7);  // '3000000'
 }
 
 TEST(GraphLayout, MarginsAndLabelStride) {
@@ -423,13 +465,15 @@ TEST(GraphLayout, MarginsAndLabelStride) {
     const auto [lo, hi] = f.graph.value_range();
     std::vector<double> ticks;
     axis_ticks(lo, hi, tick_step(hi - lo), ticks);
-    f.graph.left_margin = f.graph.margin_for_ticks(Style{}, ticks);
+    std::vector<std::string> labels;
+    axis_labels(ticks, labels);
+    f.graph.left_margin = f.graph.margin_for_labels(Style{}, labels);
     EXPECT_EQ(f.graph.left_margin, c.want_margin);
     EXPECT_EQ(f.graph.plot_area().width, c.want_plot_width);
     EXPECT_EQ(f.graph.label_stride(), c.want_stride);
   }
   GraphFixture none(0);
-  EXPECT_EQ(none.graph.margin_for_ticks(Style{}, {}), 56);  // 14 without ticks, min_margin wins
+  EXPECT_EQ(none.graph.margin_for_labels(Style{}, {}), 56);  // 14 without ticks, min_margin wins
 }
 
 TEST(GraphReadout, LabelValueAndSeries) {

@@ -61,6 +61,16 @@ TEST_F(GraphDrawing, LinesInTheirSeriesColours) {
   EXPECT_EQ(pixel(399, 100), white);  // the border's right edge is at x1, outside the window
 }
 
+// The drawn axis sizes its margin to the labels that tell the ticks apart: 0.04, 0.042, ..., 0.06.
+TEST_F(GraphDrawing, MarginFitsValueLabelsWithTheirAddedDecimals) {
+  Graph graph(display, screen, window, gc, &table, 0, 0, 400, 200);
+  graph.series_list.clear();
+  graph.add_series("h", red, {0.041, 0.05, 0.059});
+  graph.min_margin = 0;
+  graph.draw();
+  EXPECT_EQ(graph.left_margin, 14 + measure(style_lookup(table, ""), "0.042"));
+}
+
 TEST_F(GraphDrawing, CrosshairAndReadoutUnderThePointer) {
   TwoLines two(display, screen, window, gc, &table);
   Graph& g = two.graph;

@@ -207,16 +207,23 @@ void motion(int x, int y) {
   drain_events(true);
 }
 
-// A window of the test's own over the table's right header boxes.
-Window map_cover() {
+// A window of the test's own over the window's (x, y, width, height).
+struct Box {
+  int x, y, width, height;
+};
+const Box header_boxes{560, 290, 200, 60};  // the table's right header boxes
+const Box entry_row{0, 530, 960, 70};       // the label, entry and buttons
+
+Window map_cover(const Box& box) {
   Session& s = session();
   Window root = DefaultRootWindow(s.display), child = 0;
   int x = 0, y = 0;
-  XTranslateCoordinates(s.display, s.window, root, 560, 290, &x, &y, &child);
+  XTranslateCoordinates(s.display, s.window, root, box.x, box.y, &x, &y, &child);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = 0xff00ff;
-  Window cover = XCreateWindow(s.display, root, x, y, 200, 60, 0, CopyFromParent, InputOutput, CopyFromParent,
+  Window cover = XCreateWindow(s.display, root, x, y, static_cast<unsigned>(box.width),
+                               static_cast<unsigned>(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(s.display, cover);
   return cover;
@@ -228,7 +235,7 @@ Pictures run_resized_under_cover(bool covered) {
   Session& s = session();
   show_example_data();
   drain_events(true);
-  const Window cover = covered ? map_cover() : 0;
+  const Window cover = covered ? map_cover(header_boxes) : 0;
   drain_events(true);
   XResizeWindow(s.display, s.window, 700, 600);
   drain_events(true);
@@ -318,6 +325,26 @@ TEST_F(FrameCopy, NewTextUnderAMarginIsReadBackOnce) {
   redraw_frame();
   set_shape_composite_from_server(false);
   EXPECT_EQ(first_difference(window_pixels(), from_copy), "");
+}
+
+// An exposure forgets the blends read back before it, not those read back after the server
+// sent it: a window shown again before a frame read what lies below keeps what it read.
+TEST_F(FrameCopy, BlendsReadBackAfterAnExposureAreKept) {
+  open_window("nord", RenderMode::retained);
+  show_example_data();
+  drain_events(true);
+  XDestroyWindow(session().display, map_cover(entry_row));
+  XSync(session().display, False);  // the exposure is on its way, not yet handled
+  clear_shape_cache();              // so that this frame reads back under the entry's margin again
+  std::size_t reads = shape_read_back_count();
+  redraw_frame();
+  EXPECT_GT(shape_read_back_count(), reads);
+  // older than that frame's copy, the exposure is redrawn, with what that frame read
+  const long frames = frame_count();
+  reads = shape_read_back_count();
+  drain_events(true);
+  EXPECT_EQ(frame_count(), frames + 1);
+  EXPECT_EQ(shape_read_back_count(), reads);
 }
 
 }  // namespace

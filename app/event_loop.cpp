@@ -77,10 +77,14 @@ bool dispatch_motion(MainWindow& w, const XMotionEvent& e) {
   return w.graph->handle_motion(e.x, e.y);
 }
 
-// Handles one event; false when it was the close request.
-bool handle_event(Session& s, XEvent& event) {
-  // the window's size, map state and lost pixels, so that frames need not ask
+}  // namespace
+
+bool handle_event(XEvent& event) {
+  Session& s = session();
+  // the window's size, map state and lost pixels, so that frames need not ask, and where the
+  // back buffer holds no finished frame
   note_window_event(event);
+  note_back_buffer_event(event);
   switch (event.type) {
     case KeyPress:
     case ButtonPress:
@@ -102,8 +106,6 @@ bool handle_event(Session& s, XEvent& event) {
       return true;
   }
 }
-
-}  // namespace
 
 bool dispatch_input(XEvent& event) {
   MainWindow& w = main_window();
@@ -129,7 +131,7 @@ void run_event_loop() {
     while (XPending(s.display)) {
       XEvent event;
       XNextEvent(s.display, &event);
-      if (!handle_event(s, event)) {
+      if (!handle_event(event)) {
         // the worker must not touch the display once it is closed
         quiesce_background_worker();
         XCloseDisplay(s.display);

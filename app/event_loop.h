@@ -7,5 +7,8 @@
 // True when a widget consumed the event (the loop then redraws; after a motion it always does).
 bool dispatch_input(XEvent& event);
 
+// Handles one event as the loop does; false when it was the close request.
+bool handle_event(XEvent& event);
+
 // Returns once the window manager asked to close the window; the display is closed by then.
 void run_event_loop();

@@ -76,16 +76,11 @@ struct ChildReport {
   for (;;) {
     XEvent event;
     XNextEvent(s.display, &event);
-    note_window_event(event);
-    if (event.type == Expose) {
-      const XExposeEvent& e = event.xexpose;
-      if (!restore_exposed(s.display, s.window, e.x, e.y, e.width, e.height)) redraw_frame();
+    if (event.type == MotionNotify) {
+      for (char& c : text) c = c == '9' ? '0' : c >= '0' && c < '9' ? static_cast<char>(c + 1) : c;
+      main_window().hosts_label->set_text(text);
     }
-    if (event.type != MotionNotify) continue;
-    for (char& c : text) c = c == '9' ? '0' : c >= '0' && c < '9' ? static_cast<char>(c + 1) : c;
-    main_window().hosts_label->set_text(text);
-    dispatch_input(event);
-    redraw_frame();
+    handle_event(event);
   }
 }
 

@@ -48,9 +48,30 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
   return true;
 }
 
+// What the server cannot copy (the window covered or off the screen there) it says afterwards
+// with GraphicsExpose events that carry the copy's serial; until then nothing is distrusted.
 void copy_window_to_pixmap(Display* display, Window window) {
+  XLockDisplay(display);
+  buffer.copy_serial = NextRequest(display);
   XCopyArea(display, window, buffer.pixmap, copy_gc(display), 0, 0, buffer.width, buffer.height, 0, 0);
+  XUnlockDisplay(display);
+  buffer.untrusted = Untrusted{};
   buffer.valid = true;
+}
+
+void distrust(const PixelRect& r) {
+  Untrusted& u = buffer.untrusted;
+  constexpr int size = sizeof u.rects / sizeof u.rects[0];
+  if (u.count < size)
+    u.rects[u.count++] = r;
+  else
+    u.rects[size - 1] = bounding(u.rects[size - 1], r);
+}
+
+bool touches_untrusted(const PixelRect& r) {
+  for (int i = 0; i < buffer.untrusted.count; ++i)
+    if (!intersect(r, buffer.untrusted.rects[i]).empty()) return true;
+  return false;
 }
 
 }  // namespace
@@ -59,7 +80,11 @@ void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
   if (render_mode() == RenderMode::immediate || !buffer.exposed) return;
   WindowShape attributes;
-  if (!window_shape(display, window, attributes) || !attributes.viewable) return;
+  if (!window_shape(display, window, attributes) || !attributes.viewable) {
+    // the frame just drawn is not in the buffer
+    if (window == buffer.window) buffer.valid = false;
+    return;
+  }
   if (window != buffer.window) {
     buffer.valid = false;
     buffer.window = window;
@@ -90,6 +115,10 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
     buffer.valid = false;
     return false;
   }
+  // an exposure of what the buffer does not hold is redrawn
+  const PixelRect exposed = width > 0 && height > 0 ? PixelRect{x, y, x + width, y + height}
+                                                    : PixelRect{0, 0, buffer.width, buffer.height};
+  if (touches_untrusted(exposed)) return false;
   GC gc = copy_gc(display);
   if (mode == RenderMode::dirty && width > 0 && height > 0) {
     // clip the exposed rectangle to the pixmap
@@ -101,6 +130,22 @@ bool restore_exposed(Display* display, Window window, int x, int y, int width, i
   }
   XFlush(display);
   return true;
+}
+
+void note_back_buffer_event(const XEvent& event) {
+  if (event.xany.display != back_display || !buffer.pixmap) return;
+  if (event.type == GraphicsExpose) {
+    const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+    // only the last copy's answer counts: it names every part that the pixmap lacks now
+    if (e.drawable == buffer.pixmap && e.serial == buffer.copy_serial)
+      distrust({e.x, e.y, e.x + e.width, e.y + e.height});
+  } else if (event.type == Expose) {
+    const XExposeEvent& e = event.xexpose;
+    // exposed before the last copy was taken: the copy may hold what the server filled in
+    // before the frame was drawn over it, and its own answer may not have come yet
+    if (e.window == buffer.window && e.serial < buffer.copy_serial)
+      distrust({e.x, e.y, e.x + e.width, e.y + e.height});
+  }
 }
 
 const BackBuffer& back_buffer() { return buffer; }

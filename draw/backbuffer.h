@@ -3,6 +3,16 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include "draw/window_copy.h"
+
+// Parts of the pixmap that the last copy could not fill (the window was covered or off the
+// screen there, as its GraphicsExpose events say), or that it may have taken while the window
+// showed lost pixels; more than fit are bounded together.
+struct Untrusted {
+  PixelRect rects[8];
+  int count = 0;
+};
+
 struct BackBuffer {
   Pixmap pixmap = 0;  // copy of the window's last finished frame
   int width = 0;
@@ -10,12 +20,17 @@ struct BackBuffer {
   bool valid = false;    // the pixmap holds a complete copy of the window
   bool exposed = false;  // at least one Expose has been seen
   Window window = 0;     // the window the pixmap was taken from
+  unsigned long copy_serial = 0;  // the request that copied the window last
+  Untrusted untrusted;
 };
 
 // End of every frame: copy the window into the back buffer (dirty and retained modes).
 void snapshot_frame(Display* display, Window window);
 // One Expose: true when repaired from the back buffer, false when the caller must redraw.
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height);
+// Every event, before it is handled: the answers to the snapshot's copy and the window's
+// exposures, which tell the buffer where it holds no finished frame.
+void note_back_buffer_event(const XEvent& event);
 
 // Test seams
 const BackBuffer& back_buffer();

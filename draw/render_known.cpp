@@ -26,6 +26,7 @@ struct BlendMemo {
   int dx = 0, dy = 0;
   PixelRect clip;
   std::uint64_t below = 0;
+  unsigned long read_serial = 0;  // no read-back it was made from has a lower request serial
   bool used = false;
   std::vector<std::uint32_t> pixels;
 };
@@ -41,6 +42,17 @@ BlendMemo* find_memo(const ShapeKey& key, int dx, int dy, const Rect& clip) {
   for (BlendMemo& m : memos.entries)
     if (m.used && m.dx == dx && m.dy == dy && m.clip == clip && m.key == key) return &m;
   return nullptr;
+}
+
+// A part of the window that was covered when it was read back comes back with an exposure, and
+// what was read there was undefined: the results read back before the exposure go.
+void forget_exposed_memos(WindowCopy& copy) {
+  if (copy.exposed.empty()) return;
+  for (BlendMemo& m : memos.entries)
+    if (m.used && m.read_serial <= copy.exposed_serial && !intersect(m.clip, copy.exposed).empty())
+      m.used = false;
+  copy.exposed = {};
+  copy.exposed_serial = 0;
 }
 
 // The parts of the clipped image that are blended: the frame around a filled middle, or the
@@ -200,13 +212,13 @@ bool upload_parts(Display* display, Drawable drawable, GC gc, TrackedWindow& t, 
 
 // Keeps the blended parts for this placement and what lay below, in its old slot or the next.
 void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, const Rect& clip,
-                   std::uint64_t below) {
+                   std::uint64_t below, unsigned long read_serial) {
   BlendMemo* slot = find_memo(key, dx, dy, clip);
   if (!slot) {
     slot = &memos.entries[memos.next];
     memos.next = (memos.next + 1) % memos.entries.size();
   }
-  *slot = BlendMemo{key, dx, dy, clip, below, true, std::move(slot->pixels)};
+  *slot = BlendMemo{key, dx, dy, clip, below, read_serial, true, std::move(slot->pixels)};
   slot->pixels.assign(k.space, k.space + k.b.total);
 }
 
@@ -218,6 +230,8 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
                  const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
                  unsigned long foreground) {
   const ShapeImage& image = shape.image;
+  forget_exposed_memos(t.copy);
+  const unsigned long read_serial = NextRequest(display);
   const KnownBlend k = blend_known(t, image, dx, dy, blend_parts(shape, dx, dy, clip, ink, split));
   // marks below: the result of the last time the same marks lay there, if it was this
   const bool memorable = k.marked && !k.lost;
@@ -230,7 +244,7 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   }
   if (!upload_parts(display, drawable, gc, t, k)) return Drawn::declined;
   if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
-  if (memorable && !memo) remember_memo(k, key, dx, dy, clip, below);
+  if (memorable && !memo) remember_memo(k, key, dx, dy, clip, below, read_serial);
   return Drawn::blended;
 }
 

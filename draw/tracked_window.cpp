@@ -55,7 +55,7 @@ void note_window_event(const XEvent& event) {
       break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
-      forget_rect(tracked.copy, {e.x, e.y, e.x + e.width, e.y + e.height});
+      note_exposed(tracked.copy, {e.x, e.y, e.x + e.width, e.y + e.height}, e.serial);
       break;
     }
     default:

@@ -51,6 +51,12 @@ void forget_rect(WindowCopy& copy, const PixelRect& r) {
   });
 }
 
+void note_exposed(WindowCopy& copy, const PixelRect& r, unsigned long serial) {
+  forget_rect(copy, r);
+  copy.exposed = bounding(copy.exposed, r);
+  copy.exposed_serial = std::max(copy.exposed_serial, serial);
+}
+
 KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r) {
   for (KeptRect& k : copy.kept)
     if (k.rect == r) return k;

@@ -44,13 +44,20 @@ struct WindowCopy {
   int width = 0;
   int height = 0;
   std::vector<KeptRect> kept;  // at most kept_limit
+  // bounds what was exposed since the blends kept over the copy last looked, and the request
+  // serial of the latest such exposure: what was read back there before it may have been
+  // covered, and so undefined
+  PixelRect exposed;
+  unsigned long exposed_serial = 0;
 };
 
 constexpr std::size_t kept_limit = 128;
 
 // Sizing and forgetting
 void reset_copy(WindowCopy& copy, int width, int height);  // nothing kept
-void forget_rect(WindowCopy& copy, const PixelRect& r);    // an exposure: the pixels are lost
+void forget_rect(WindowCopy& copy, const PixelRect& r);    // the pixels are lost
+// An exposure, sent after the server had done request `serial`: lost, and noted in `exposed`.
+void note_exposed(WindowCopy& copy, const PixelRect& r, unsigned long serial);
 // Starts keeping `r`, which must lie in the window, and returns it; its pixels are unknown until
 // written or read, except where another kept rectangle knows them. A full table starts again
 // with `r` alone; otherwise the rectangles returned stay valid.

@@ -6,6 +6,10 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "support/hopmon.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
@@ -92,5 +96,145 @@ TEST(Exposure, ImmediateRedrawsTheFrame) {
   EXPECT_FALSE(o.status_line);  // a frame cleared it
   EXPECT_TRUE(o.corner);        // but nothing was copied over the window
 }
+
+// Stale pictures: part of the window is hidden (covered by a window of the test's own, or off
+// the screen) while the graph changes under it; once it shows again, the window must be what a
+// redraw of the same state draws, in every render mode, plain and themed.
+enum class Hiding { covered, off_screen };
+
+struct StaleCase {
+  const char* name;
+  const char* mode;
+  const char* theme;  // empty: none
+  Hiding hiding;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
+
+using Pixels = std::vector<unsigned long>;
+
+// In the window's coordinates.
+struct Box {
+  int x, y, w, h;
+};
+const Box whole_window{0, 0, 960, 680};
+const Box covered_box{200, 80, 500, 180};   // over the graph
+const Box off_screen_box{0, 0, 400, 680};   // the window moved 400 pixels left of the screen
+const Box on_screen_box{400, 0, 560, 680};  // the rest, which can be read meanwhile
+
+// What the window shows in `box` once it stops changing (two reads a moment apart agree) and
+// `ready` holds.
+template <typename Ready>
+Pixels settled(HopmonRun& run, const Box& box, Ready ready) {
+  auto read = [&] { return read_pixels(run.display, run.window, box.x, box.y, box.w, box.h); };
+  Pixels before = read(), now;
+  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame in progress shows
+    now = read();
+    const bool same = now == before && ready(now);
+    before = now;
+    return same;
+  }));
+  return now;
+}
+bool any(const Pixels&) { return true; }
+
+// Something is drawn in the box again: after it shows, the server fills it with the background.
+bool drawn_in(const Pixels& pixels, const Box& box) {
+  const unsigned long background = pixels[static_cast<std::size_t>(655) * 960 + 945];  // beside every widget
+  for (int y = box.y; y < box.y + box.h; ++y)
+    for (int x = box.x; x < box.x + box.w; ++x)
+      if (pixels[static_cast<std::size_t>(y) * 960 + x] != background) return true;
+  return false;
+}
+
+std::string differences(const Pixels& want, const Pixels& got) {
+  std::size_t count = 0, first = want.size();
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (want[i] != got[i]) {
+      if (first == want.size()) first = i;
+      ++count;
+    }
+  if (!count) return "";
+  return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % 960) + ", " +
+         std::to_string(first / 960) + ")";
+}
+
+Window map_cover(HopmonRun& run, const Box& box) {
+  Window root = DefaultRootWindow(run.display), child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(run.display, run.window, root, box.x, box.y, &root_x, &root_y, &child);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xff00ff;  // a colour no frame draws
+  Window cover = XCreateWindow(run.display, root, root_x, root_y, static_cast<unsigned>(box.w),
+                               static_cast<unsigned>(box.h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(run.display, cover);
+  XSync(run.display, False);
+  return cover;
+}
+
+void expect_current_frame_after_hiding(const StaleCase& c) {
+  HopmonRun run;
+  std::vector<std::string> args = {"--render-mode", c.mode};
+  if (*c.theme) args.insert(args.end(), {"--theme", c.theme});
+  ASSERT_TRUE(start_hopmon(run, args));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] { return report_count(run) >= 1; }));
+  // over the status line, where the pointer changes nothing
+  ASSERT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "900", "50"}));
+  const Box box = c.hiding == Hiding::covered ? covered_box : off_screen_box;
+  settled(run, whole_window, any);
+
+  // hide, change what the graph shows (the example data stop the watch), show again
+  Window root = DefaultRootWindow(run.display), child = 0;
+  int window_x = 0, window_y = 0;
+  XTranslateCoordinates(run.display, run.window, root, 0, 0, &window_x, &window_y, &child);
+  Window cover = 0;
+  if (c.hiding == Hiding::covered) {
+    cover = map_cover(run, box);
+  } else {
+    XMoveWindow(run.display, run.window, window_x - box.w, window_y);
+    XSync(run.display, False);
+  }
+  ASSERT_TRUE(click_at(run, 675, 562));  // Show example data
+  ASSERT_TRUE(wait_for_output(run, "example: ok"));
+  ASSERT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "900", "50"}));
+  settled(run, c.hiding == Hiding::covered ? whole_window : on_screen_box, any);
+  if (cover) {
+    XDestroyWindow(run.display, cover);
+  } else {
+    XMoveWindow(run.display, run.window, window_x, window_y);
+  }
+  XSync(run.display, False);
+  const Pixels shown = settled(run, whole_window, [&](const Pixels& p) { return drawn_in(p, box); });
+
+  // one pointer motion: a redraw of the same state
+  paint(run, status_line);
+  XSync(run.display, False);
+  ASSERT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "901", "50"}));
+  ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] { return !painted(run, status_line); }));
+  const Pixels redrawn = settled(run, whole_window, any);
+  EXPECT_EQ(differences(redrawn, shown), "");
+  EXPECT_EQ(close_hopmon(run), 0);
+}
+
+class StalePicture : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StalePicture, ShownAgainAsARedrawDrawsIt) { expect_current_frame_after_hiding(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndLooks, StalePicture,
+    testing::Values(StaleCase{"RetainedCovered", "retained", "", Hiding::covered},
+                    StaleCase{"RetainedCoveredThemed", "retained", "catppuccin-mocha", Hiding::covered},
+                    StaleCase{"RetainedOffScreen", "retained", "", Hiding::off_screen},
+                    StaleCase{"RetainedOffScreenThemed", "retained", "nord", Hiding::off_screen},
+                    StaleCase{"DirtyCovered", "dirty", "", Hiding::covered},
+                    StaleCase{"DirtyCoveredThemed", "dirty", "nord", Hiding::covered},
+                    StaleCase{"DirtyOffScreen", "dirty", "", Hiding::off_screen},
+                    StaleCase{"DirtyOffScreenThemed", "dirty", "catppuccin-mocha", Hiding::off_screen},
+                    StaleCase{"ImmediateCovered", "immediate", "", Hiding::covered},
+                    StaleCase{"ImmediateOffScreenThemed", "immediate", "nord", Hiding::off_screen}),
+    [](const testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

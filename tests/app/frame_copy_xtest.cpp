@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,13 +30,17 @@
 
 namespace {
 
-void drain_events() {
+// What the server has sent: noted as the frames need it, or handled as the event loop does.
+void drain_events(bool as_the_loop = false) {
   Display* display = session().display;
   XSync(display, False);
   while (XPending(display)) {
     XEvent event;
     XNextEvent(display, &event);
-    note_window_event(event);
+    if (as_the_loop)
+      handle_event(event);
+    else
+      note_window_event(event);
   }
 }
 
@@ -51,30 +56,31 @@ void open_window(const std::string& theme, RenderMode mode) {
   restore_exposed(s.display, s.window, 0, 0, 960, 680);
 }
 
-std::vector<unsigned long> window_pixels() {
+std::vector<unsigned long> window_pixels(int width = 960, int height = 680) {
   Session& s = session();
   XSync(s.display, False);
-  return read_pixels(s.display, s.window, 0, 0, 960, 680);
+  return read_pixels(s.display, s.window, 0, 0, width, height);
 }
 
-std::string first_difference(const std::vector<unsigned long>& want, const std::vector<unsigned long>& got) {
+std::string first_difference(const std::vector<unsigned long>& want, const std::vector<unsigned long>& got,
+                             int width = 960) {
   if (want.size() != got.size()) return "sizes differ";
   for (std::size_t i = 0; i < want.size(); ++i)
     if (want[i] != got[i])
-      return "(" + std::to_string(i % 960) + ", " + std::to_string(i / 960) + "): " + std::to_string(want[i]) +
-             " wanted, " + std::to_string(got[i]) + " drawn";
+      return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + "): " +
+             std::to_string(want[i]) + " wanted, " + std::to_string(got[i]) + " drawn";
   return "";
 }
 
 // Pixels the copy knows that the window does not show.
-std::string copy_disagrees(const std::vector<unsigned long>& window) {
+std::string copy_disagrees(const std::vector<unsigned long>& window, int width = 960) {
   const TrackedWindow* t = tracked_window(session().display, session().window);
   if (!t) return "window not tracked";
   for (const KeptRect& k : t->copy.kept)
     for (int y = k.rect.y0; y < k.rect.y1; ++y)
       for (int x = k.rect.x0; x < k.rect.x1; ++x) {
         const std::uint32_t word = k.at(x, y);
-        const unsigned long shown = window[static_cast<std::size_t>(y) * 960 + x];
+        const unsigned long shown = window[static_cast<std::size_t>(y) * width + x];
         if (word_known(word) && word != (shown & 0xffffff))
           return "(" + std::to_string(x) + ", " + std::to_string(y) + ") known as " + std::to_string(word) +
                  ", shown " + std::to_string(shown);
@@ -143,17 +149,25 @@ Pictures run_scenario(bool live) {
   return out;
 }
 
-// The same scenario in a fresh window, blended over the copy and over read-backs.
-void expect_drawn_as_read_back(const std::string& theme, RenderMode mode, bool live) {
+// The same scenario in a fresh window, blended over the copy and over read-backs; returns the
+// pictures over the copy.
+template <typename Scenario>
+Pictures expect_drawn_as_read_back(const std::string& theme, RenderMode mode, Scenario scenario,
+                                   int width = 960) {
   open_window(theme, mode);
-  const Pictures from_copy = run_scenario(live);
+  const Pictures from_copy = scenario();
   set_shape_composite_from_server(true);
   open_window(theme, mode);
-  const Pictures read_back = run_scenario(live);
+  const Pictures read_back = scenario();
   set_shape_composite_from_server(false);
-  ASSERT_EQ(from_copy.pixels.size(), read_back.pixels.size());
-  for (std::size_t i = 0; i < from_copy.pixels.size(); ++i)
-    EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i]), "") << from_copy.steps[i];
+  EXPECT_EQ(from_copy.pixels.size(), read_back.pixels.size());
+  for (std::size_t i = 0; i < std::min(from_copy.pixels.size(), read_back.pixels.size()); ++i)
+    EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i], width), "") << from_copy.steps[i];
+  return from_copy;
+}
+
+void expect_drawn_as_read_back(const std::string& theme, RenderMode mode, bool live) {
+  expect_drawn_as_read_back(theme, mode, [&] { return run_scenario(live); });
 }
 
 class FrameCopy : public testing::TestWithParam<const char*> {
@@ -185,6 +199,80 @@ INSTANTIATE_TEST_SUITE_P(Looks, FrameCopy,
                          testing::Values("", "github-dark", "one-dark", "dracula", "monokai", "tokyo-night",
                                          "catppuccin-mocha", "nord", "solarized-dark", "gruvbox-dark",
                                          "github-light", "catppuccin-latte", "solarized-light"));
+
+// A pointer motion as the event loop handles it: dispatched, then a frame.
+void motion(int x, int y) {
+  send(MotionNotify, x, y);
+  redraw_frame();
+  drain_events(true);
+}
+
+// A window of the test's own over the window's (x, y, width, height).
+struct Box {
+  int x, y, width, height;
+};
+const Box header_boxes{560, 290, 200, 60};  // the table's right header boxes
+const Box entry_row{0, 530, 960, 70};       // the label, entry and buttons
+
+Window map_cover(const Box& box) {
+  Session& s = session();
+  Window root = DefaultRootWindow(s.display), child = 0;
+  int x = 0, y = 0;
+  XTranslateCoordinates(s.display, s.window, root, box.x, box.y, &x, &y, &child);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xff00ff;
+  Window cover = XCreateWindow(s.display, root, x, y, static_cast<unsigned>(box.width),
+                               static_cast<unsigned>(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(s.display, cover);
+  return cover;
+}
+
+// The example data; the window resized to 700 x 600 (under the cover, if any), one motion, the
+// cover removed, then the pictures of three more motions.
+Pictures run_resized_under_cover(bool covered) {
+  Session& s = session();
+  show_example_data();
+  drain_events(true);
+  const Window cover = covered ? map_cover(header_boxes) : 0;
+  drain_events(true);
+  XResizeWindow(s.display, s.window, 700, 600);
+  drain_events(true);
+  motion(400, 150);
+  if (cover) XDestroyWindow(s.display, cover);
+  drain_events(true);
+  Pictures out;
+  const struct {
+    const char* step;
+    int x, y;
+  } steps[] = {{"a motion after the cover left", 410, 160},
+               {"the pointer off the graph", 100, 580},
+               {"over the graph again", 410, 160}};
+  for (const auto& step : steps) {
+    motion(step.x, step.y);
+    out.steps.push_back(step.step);
+    out.pixels.push_back(window_pixels(700, 600));
+    EXPECT_EQ(copy_disagrees(out.pixels.back(), 700), "") << step.step;
+  }
+  return out;
+}
+
+// What was read back while covered is not kept: the same steps give the same pixels as over
+// read-backs, and as without the cover.
+TEST_F(FrameCopy, ACoveredResizedWindowDrawsAsTheReadBack) {
+  for (const char* theme : {"nord", ""})
+    for (RenderMode mode : {RenderMode::retained, RenderMode::dirty, RenderMode::immediate}) {
+      SCOPED_TRACE(testing::Message() << "look '" << theme << "' mode " << static_cast<int>(mode));
+      const Pictures covered =
+          expect_drawn_as_read_back(theme, mode, [] { return run_resized_under_cover(true); }, 700);
+      open_window(theme, mode);
+      const Pictures uncovered = run_resized_under_cover(false);
+      for (std::size_t i = 0; i < covered.pixels.size(); ++i)
+        EXPECT_EQ(first_difference(uncovered.pixels[i], covered.pixels[i], 700), "")
+            << covered.steps[i] << ", without the cover";
+    }
+}
 
 std::size_t read_backs_of_frame() {
   const std::size_t before = shape_read_back_count();
@@ -237,6 +325,26 @@ TEST_F(FrameCopy, NewTextUnderAMarginIsReadBackOnce) {
   redraw_frame();
   set_shape_composite_from_server(false);
   EXPECT_EQ(first_difference(window_pixels(), from_copy), "");
+}
+
+// An exposure forgets the blends read back before it, not those read back after the server
+// sent it: a window shown again before a frame read what lies below keeps what it read.
+TEST_F(FrameCopy, BlendsReadBackAfterAnExposureAreKept) {
+  open_window("nord", RenderMode::retained);
+  show_example_data();
+  drain_events(true);
+  XDestroyWindow(session().display, map_cover(entry_row));
+  XSync(session().display, False);  // the exposure is on its way, not yet handled
+  clear_shape_cache();              // so that this frame reads back under the entry's margin again
+  std::size_t reads = shape_read_back_count();
+  redraw_frame();
+  EXPECT_GT(shape_read_back_count(), reads);
+  // older than that frame's copy, the exposure is redrawn, with what that frame read
+  const long frames = frame_count();
+  reads = shape_read_back_count();
+  drain_events(true);
+  EXPECT_EQ(frame_count(), frames + 1);
+  EXPECT_EQ(shape_read_back_count(), reads);
 }
 
 }  // namespace

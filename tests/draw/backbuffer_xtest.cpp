@@ -44,6 +44,15 @@ struct BackBufferTest : testing::Test {
     fill(blue, width / 2, 0, width - width / 2, height);
   }
   unsigned long pixel(int x, int y) { return read_pixel(display, window, x, y); }
+  // The events that have come, as the event loop sees them.
+  void feed_events() {
+    XSync(display, False);
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      note_back_buffer_event(event);
+    }
+  }
   // The first Expose finds no buffer; the frame drawn for it ends with the snapshot.
   void first_frame() {
     EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
@@ -145,6 +154,63 @@ TEST_F(BackBufferTest, AnotherWindowIsNotAnsweredFromTheBuffer) {
   EXPECT_FALSE(restore_exposed(display, other, 0, 0, width, height));
   snapshot_frame(display, other);  // a new window: the old copy is stale
   EXPECT_EQ(back_buffer().window, other);
+  EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
+}
+
+// Parts of the buffer that a copy could not fill, because a window covered them: an Expose that
+// touches them is redrawn, one elsewhere is still copied. The buffer made while covered never
+// got those pixels; a copy taken once the cover is gone fills them.
+TEST_F(BackBufferTest, WhatACopyCouldNotTakeIsRedrawn) {
+  for (RenderMode mode : {RenderMode::dirty, RenderMode::retained}) {
+    SCOPED_TRACE(mode == RenderMode::dirty ? "dirty" : "retained");
+    reset_back_buffer();
+    set_render_mode(mode);
+    // over the window's right 60 by 40 pixels at the top
+    Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 70, 10, 60, 40, 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    first_frame();
+    feed_events();
+    EXPECT_FALSE(restore_exposed(display, window, 80, 10, 10, 10));  // under the cover
+    EXPECT_FALSE(restore_exposed(display, window, 50, 30, 20, 20));  // reaching under it
+    EXPECT_TRUE(restore_exposed(display, window, 0, 50, 10, 10));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    feed_events();
+    draw_pattern();
+    snapshot_frame(display, window);
+    feed_events();
+    fill(green, 0, 0, width, height);
+    EXPECT_TRUE(restore_exposed(display, window, 80, 10, 10, 10));
+    EXPECT_EQ(pixel(85, 15), blue);
+  }
+}
+
+// An exposure that the server sent before the last copy was taken: the frame may have been
+// drawn over the window before the exposure lost it, and the copy taken what the server filled in.
+TEST_F(BackBufferTest, AnExposureOlderThanTheCopyIsRedrawn) {
+  set_render_mode(RenderMode::dirty);
+  XSelectInput(display, window, ExposureMask);
+  first_frame();
+  feed_events();
+  Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 30, 30, 0, 0, 0);
+  XMapRaised(display, cover);
+  XDestroyWindow(display, cover);
+  snapshot_frame(display, window);  // the Expose is on its way
+  XSync(display, False);
+  feed_events();
+  EXPECT_FALSE(restore_exposed(display, window, 0, 0, 30, 30));
+  EXPECT_TRUE(restore_exposed(display, window, 60, 40, 30, 30));
+}
+
+TEST_F(BackBufferTest, AFrameDrawnWhileUnmappedIsRedrawn) {
+  set_render_mode(RenderMode::retained);
+  first_frame();
+  XUnmapWindow(display, window);
+  XSync(display, False);
+  snapshot_frame(display, window);  // the frame went nowhere
+  XMapWindow(display, window);
+  XSync(display, False);
   EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
 }
 

@@ -49,6 +49,8 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
 }
 
 void copy_window_to_pixmap(Display* display, Window window) {
+  // shapes copied from their pixmaps with exposures off; this copy's NoExpose ends the frame
+  XSetGraphicsExposures(display, copy_gc(display), True);
   XCopyArea(display, window, back.pixmap, copy_gc(display), 0, 0, back.width, back.height, 0, 0);
   back.valid = true;
 }

@@ -235,8 +235,9 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
   Drawn drawn = Drawn::declined;
   if (tracked && !from_server) {
     unsigned long foreground = 0;
-    const bool split = shape.plan.split && !read_back_whole && solid_fill_gc(display, gc, foreground);
-    drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, foreground);
+    const bool fills = solid_fill_gc(display, gc, foreground);
+    const bool split = shape.plan.split && !read_back_whole && fills;
+    drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, fills, foreground);
     if (split && drawn == Drawn::blended) ++split_count;
   } else {
     drawn = draw_from_server(display, drawable, gc, shape, key, dx, dy, clip, ink);
@@ -266,6 +267,7 @@ void set_shape_read_back_whole(bool whole) { read_back_whole = whole; }
 void set_shape_composite_from_server(bool on) { from_server = on; }
 std::size_t shape_split_count() { return split_count; }
 std::size_t shape_read_back_count() { return read_back_requests(); }
+std::size_t shape_upload_count() { return upload_requests(); }
 std::size_t shape_rasterise_count() { return cached_shape_rasterise_count(); }
 void clear_shape_cache() {
   empty_shape_cache();

@@ -3,6 +3,7 @@
 // repaints on its own (an exposure, the time the window was unmapped) is forgotten by the copy.
 #include "draw/tracked_window.h"
 
+#include "draw/stored_shapes.h"
 #include "shell/display_close.h"
 
 namespace {
@@ -18,6 +19,8 @@ void resize(TrackedWindow& t, int width, int height) {
   t.width = width;
   t.height = height;
   reset_copy(t.copy, width, height);
+  // their clipping was that of the old size
+  if (t.display) forget_stored_shapes(t.display, t.window);
 }
 
 }  // namespace
@@ -39,6 +42,7 @@ void track_window(Display* display, Window window, int width, int height, unsign
 }
 
 void note_window_event(const XEvent& event) {
+  note_stored_event(event);
   if (!tracked.display || event.xany.window != tracked.window) return;
   switch (event.type) {
     case ConfigureNotify:

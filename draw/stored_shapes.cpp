@@ -217,13 +217,19 @@ void forget_stored_shapes(Display* display, Drawable window) {
 void forget_all_stored_shapes() {
   for (StoredShape& s : store.records)
     if (s.display) release(s);
+  // a refusal is not held against the next shapes
+  store.cap = stored_limit_bytes;
 }
 
 std::size_t stored_bytes() { return store.bytes; }
 std::size_t most_stored_bytes() { return store.most_bytes; }
-std::size_t stored_count() {
-  return static_cast<std::size_t>(
-      std::count_if(store.records.begin(), store.records.end(), [](const StoredShape& s) { return s.pixmap && !s.refused; }));
+std::size_t stored_count(Display* display) {
+  return static_cast<std::size_t>(std::count_if(store.records.begin(), store.records.end(), [&](const StoredShape& s) {
+    return s.display == display && s.pixmap && !s.refused;
+  }));
 }
 std::size_t stored_copy_count() { return store.copies; }
-void set_stored_oversize(bool on) { store.oversize = on; }
+void set_stored_oversize(bool on) {
+  store.oversize = on;
+  if (!on) store.cap = stored_limit_bytes;
+}

@@ -20,6 +20,7 @@
 #include "draw/raster.h"
 #include "draw/render_known.h"
 #include "draw/shape_cache.h"
+#include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "shell/display_close.h"
 #include "shell/theme.h"
@@ -250,6 +251,7 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 }
 
 void clear_composited_areas(Display* display, Window window) {
+  settle_stored_shapes(display);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < composited.count; ++i) {
     const CompositedArea& area = composited.areas[i];

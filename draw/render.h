@@ -14,5 +14,6 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 
 // Each composite blends over what the window showed; a frame starts by clearing, to the
 // window background, the areas outside the opaque interiors that the previous frame composited
-// into `window`, so that redrawing is idempotent.
+// into `window`, so that redrawing is idempotent. It also takes the server's answers about the
+// shapes it keeps (draw/stored_shapes.h).
 void clear_composited_areas(Display* display, Window window);

@@ -209,6 +209,37 @@ void note_stored_event(const XEvent& event) {
       s.state = StoredState::empty;
 }
 
+namespace {
+
+bool any_pending(Display* display) {
+  for (const StoredShape& s : store.records)
+    if (s.display == display && s.state == StoredState::pending) return true;
+  return false;
+}
+
+// Called on the queued events in order: notes the window's exposures (left in the queue for
+// the event loop) and takes the answers about pending pixmaps.
+Bool take_answer(Display*, XEvent* event, XPointer) {
+  if (event->type == Expose) {
+    note_stored_event(*event);
+    return False;
+  }
+  if (event->type != NoExpose && event->type != GraphicsExpose) return False;
+  const Drawable drawable =
+      event->type == NoExpose ? event->xnoexpose.drawable : event->xgraphicsexpose.drawable;
+  for (const StoredShape& s : store.records)
+    if (s.display == event->xany.display && s.pixmap == drawable && s.state == StoredState::pending)
+      return True;
+  return False;
+}
+
+}  // namespace
+
+void settle_stored_shapes(Display* display) {
+  XEvent event;
+  while (any_pending(display) && XCheckIfEvent(display, &event, take_answer, nullptr)) note_stored_event(event);
+}
+
 void forget_stored_shapes(Display* display, Drawable window) {
   for (StoredShape& s : store.records)
     if (s.display == display && (!window || s.window == window)) release(s);

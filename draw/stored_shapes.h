@@ -5,7 +5,7 @@
 // that copy with NoExpose: a GraphicsExpose (part of the window covered or off screen), an
 // exposure of the window in between or an X error (the server refused the pixmap) leaves the
 // placement to be uploaded. Nothing waits for the server: the answers arrive as events and
-// errors. Bounded by stored_limit_bytes and stored_limit_count; freed when the window's size
+// errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by stored_limit_bytes and stored_limit_count; freed when the window's size
 // changes, the shape cache is emptied and the display closes.
 #pragma once
 #include <X11/Xlib.h>
@@ -55,6 +55,10 @@ void draw_stored(Display* display, GC gc, StoredShape& s);
 void capture_stored(Display* display, GC gc, StoredShape& s, int depth);
 // NoExpose and GraphicsExpose of the pixmaps, exposures of their window.
 void note_stored_event(const XEvent& event);
+// Takes the answers about the pixmaps that Xlib has queued (or can read without waiting),
+// noting the exposures queued before them; for the start of a frame, so that it does not wait
+// for the event loop to come to them.
+void settle_stored_shapes(Display* display);
 // Frees every record of the window (or of the display, with window 0).
 void forget_stored_shapes(Display* display, Drawable window);
 void forget_all_stored_shapes();

@@ -253,9 +253,10 @@ void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, con
   slot->pixels.assign(k.space, k.space + k.b.total);
 }
 
-// Keeps what the window shows of the placement in the server, with what lay below it (`below`,
-// gathered before anything was read back) and what was drawn, unless a capture of the same is
-// still on its way.
+// Keeps what the window shows of the placement in the server once it has been drawn the same
+// way twice running (what lay below it, gathered before anything was read back, and what was
+// drawn), unless a capture of it is on its way already. A placement whose pixels change from
+// frame to frame is not captured at all.
 void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
                      const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
                      const KnownBlend& k) {
@@ -265,12 +266,15 @@ void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& 
   if (split) parts[count++] = intersect(middle_rect(shape, dx, dy), clip);
   StoredShape* s = stored_shape_record(display, drawable, key, dx, dy, clip, intersect(clip, ink), parts, count);
   if (!s) return;
-  if (s->state == StoredState::pending && s->below == below_now && s->result.size() == k.b.total &&
-      std::equal(s->result.begin(), s->result.end(), k.space))
+  const bool same = s->below == below_now && s->result.size() == k.b.total &&
+                    std::equal(s->result.begin(), s->result.end(), k.space);
+  if (!same) {
+    s->below.swap(below_now);
+    s->result.assign(k.space, k.space + k.b.total);
+    s->state = StoredState::empty;
     return;
-  s->below.swap(below_now);
-  s->result.assign(k.space, k.space + k.b.total);
-  capture_stored(display, gc, *s, t.depth);
+  }
+  if (s->state != StoredState::pending) capture_stored(display, gc, *s, t.depth);
 }
 
 }  // namespace

@@ -222,26 +222,28 @@ TEST_F(FrameCopy, WarmFramesUploadNothing) {
   }
 }
 
-// What the server keeps is bounded, and goes with the window's size and with the display.
+// What the server keeps is bounded, and goes with the window's size and with the display. A
+// shape is kept once it has been drawn the same way twice running.
 TEST_F(FrameCopy, ServerCopiesGoWithTheSizeAndTheDisplay) {
   open_window("nord", RenderMode::retained);
   Session& s = session();
   show_example_data();
   drain_events();
   settled_frame();
+  settled_frame();
   EXPECT_EQ(stored_count(s.display), 13u);
   EXPECT_LE(stored_bytes(), stored_limit_bytes);
   XResizeWindow(s.display, s.window, 900, 600);
   drain_events();
   EXPECT_EQ(stored_count(s.display), 0u);
-  // the first frame reads back what the new size lost; the second keeps what it drew
-  settled_frame();
-  settled_frame();
+  // the first frame reads back what the new size lost
+  for (int i = 0; i < 3; ++i) settled_frame();
   EXPECT_EQ(stored_count(s.display), 13u);
   clear_shape_cache();
   EXPECT_EQ(stored_count(s.display), 0u);
   settled_frame();
-  EXPECT_GT(stored_count(s.display), 0u);
+  settled_frame();
+  EXPECT_EQ(stored_count(s.display), 13u);
   Display* closed = s.display;
   XCloseDisplay(s.display);
   s.display = nullptr;

@@ -254,6 +254,7 @@ void forget_all_stored_shapes() {
 
 std::size_t stored_bytes() { return store.bytes; }
 std::size_t most_stored_bytes() { return store.most_bytes; }
+void reset_most_stored_bytes() { store.most_bytes = store.bytes; }
 std::size_t stored_count(Display* display) {
   return static_cast<std::size_t>(std::count_if(store.records.begin(), store.records.end(), [&](const StoredShape& s) {
     return s.display == display && s.pixmap && !s.refused;

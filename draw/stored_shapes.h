@@ -65,7 +65,8 @@ void forget_all_stored_shapes();
 
 // Test seams
 std::size_t stored_bytes();       // held in the server, every display
-std::size_t most_stored_bytes();  // the most held at once
+std::size_t most_stored_bytes();  // the most held at once since the last reset
+void reset_most_stored_bytes();
 std::size_t stored_count(Display* display);  // pixmaps held on the display
 std::size_t stored_copy_count();  // shapes drawn from a pixmap
 // Asks for pixmaps too large for any server, as a server out of memory refuses them; turning it

@@ -3,6 +3,9 @@
 //   client that wakes once a second (a bare Xlib loop: read the queue, one-second select);
 // - motion burst: 1,000 pointer motions over the graph sent through XTEST (one xdotool run),
 //   hopmon's and the server's CPU per motion (the server's share includes xdotool's requests);
+// - backlog: 10,000 motions sent as fast as xdotool sends them (ten runs of 1,000), plain and
+//   themed: how long after the last one hopmon and the server were last busy (drawn up), beside
+//   how long the sending took;
 // - memory: resident set after warm-up and after 2,000 rounds (250 example-data clicks of 8
 //   rounds each) and 10,000 motions, sent in bursts that run ahead of the frames (mode 0) or
 //   paced to them (mode 1); mode 2 runs ahead as well, after a warm-up that held one backlog of
@@ -12,7 +15,10 @@
 //   should cost the same at any length of the text).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -35,9 +41,11 @@ constexpr int stop_x = 535, stop_y = 562;
 constexpr int example_x = 675, example_y = 562;
 constexpr int entry_x = 360, entry_y = 562;
 
-bool start(HopmonRun& run) {
-  if (!start_hopmon(run, {"--theme", "nord"})) return false;
-  return wait_for_output(run, "HOST    ");
+using Clock = std::chrono::steady_clock;
+
+bool start(HopmonRun& run, bool themed = true) {
+  const bool started = themed ? start_hopmon(run, {"--theme", "nord"}) : start_hopmon(run, {}, {"PANELKIT_THEME="});
+  return started && wait_for_output(run, "HOST    ");
 }
 
 // Waits until hopmon has used no CPU for a quarter of a second: the queue is drained.
@@ -49,6 +57,24 @@ void wait_settled(pid_t pid) {
     quiet = now - last < 100000 ? quiet + 1 : 0;
     last = now;
   }
+}
+
+// Waits until none of `pids` has been busy (over 50 us of CPU in a 2 ms poll) for a quarter of a
+// second, and returns the end of the last poll in which one of them was.
+Clock::time_point last_busy(std::initializer_list<pid_t> pids) {
+  std::vector<std::int64_t> last;
+  for (pid_t pid : pids) last.push_back(process_cpu_ns(pid));
+  Clock::time_point busy = Clock::now();
+  while (Clock::now() - busy < std::chrono::milliseconds(250)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::size_t i = 0;
+    for (pid_t pid : pids) {
+      const std::int64_t now = process_cpu_ns(pid);
+      if (now - last[i] > 50'000) busy = Clock::now();
+      last[i++] = now;
+    }
+  }
+  return busy;
 }
 
 // `count` motions over the plot in one xdotool run, each to a new point.
@@ -143,6 +169,28 @@ void BM_MotionBurstLive(benchmark::State& state) {
   close_hopmon(run);
 }
 
+void BM_BacklogDrawnUp(benchmark::State& state) {
+  HopmonRun run;
+  if (!start(run, state.range(0) != 0) || !click_at(run, example_x, example_y)) {
+    state.SkipWithError("hopmon did not start");
+    return;
+  }
+  move_over_graph(run, 100);
+  wait_settled(run.child.pid);
+  double sending = 0, behind = 0;
+  for (auto _ : state) {
+    const Clock::time_point first = Clock::now();
+    motion_backlog(run, 10000);
+    const Clock::time_point sent = Clock::now();
+    const Clock::time_point drawn = last_busy({run.child.pid, shared_xvfb().pid});
+    sending = std::chrono::duration<double>(sent - first).count();
+    behind = std::chrono::duration<double>(std::max(drawn, sent) - sent).count();
+  }
+  state.counters["sending_s"] = sending;
+  state.counters["behind_s"] = behind;
+  close_hopmon(run);
+}
+
 void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
   HopmonRun run;
   if (!start(run)) {
@@ -225,6 +273,7 @@ void BM_TypingLive(benchmark::State& state) {
 
 BENCHMARK(BM_IdleWatchStopped)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MotionBurstLive)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BacklogDrawnUp)->Arg(0)->Arg(1)->ArgName("themed")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_TypingLive)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,9 +1,11 @@
 // hopmon on a remote display: its X connection passes through a loopback proxy that holds each
-// direction back by 0, 1 or 5 ms, while the benchmark moves the pointer over the graph on a
-// direct connection of its own, 100 motions at 50 per second. Per look (nord, plain) and way of
+// direction back by 0, 1 or 5 ms (or makes it a thin link: 25 ms and 10 Mbit/s, 5 ms and
+// 100 Mbit/s each way), while the benchmark moves the pointer over the graph on a direct
+// connection of its own, 100 motions at 50 per second. Per look (nord, plain) and way of
 // blending (the window's copy; the read-back of every shape, the testing hook, as the reference):
 // - behind_s: how long after the last motion the last drawing request reached the server;
 // - ms/motion: from the first motion to that moment, per motion;
+// - KiB/motion: bytes written to the server during the motions, per motion;
 // - replies/frame: requests that waited for a reply, per frame of the burst (the frames are
 //   counted by the NoExpose of each frame's copy into the back buffer);
 // - first_ms: a frame with nothing cached (shapes rasterised, what lies below read back), the
@@ -11,6 +13,12 @@
 // The program runs in a child process with the event loop of the real program; in the rows
 // "label changing" each motion also changes every character of the label beside the entry, so
 // that new text lies under the entry's margin in every frame.
+// Then the thin-link figures of the window copy, plain beside nord with nord over plain, both
+// measured in this run: the bytes per motion and the time behind from the rows above, and the
+// start of the real binary over 25 ms + 10 Mbit/s with nothing else on the server: from the
+// exec to the first complete frame on the shown window (the one that the first exposure asks
+// for; it ends with the copy into the back buffer, so the server's first NoExpose marks it) and
+// the bytes each way until then, the median of three starts.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,10 +26,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/event_loop.h"
 #include "app/main_window.h"
@@ -33,6 +43,8 @@
 #include "draw/render_testing.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
+#include "support/hopmon.h"
+#include "support/process.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -42,10 +54,13 @@ struct Config {
   bool from_server;   // the reference: every shape read back
   int delay_ms;
   bool changing_label = false;
+  int mbit = 0;  // the link's rate each way in Mbit/s; 0: as fast as loopback carries it
 };
 
+constexpr std::int64_t bytes_per_second(int mbit) { return std::int64_t{mbit} * 1'000'000 / 8; }
+
 struct Figures {
-  double behind_s = 0, ms_per_motion = 0, replies_per_frame = 0, first_ms = 0;
+  double behind_s = 0, ms_per_motion = 0, kib_per_motion = 0, replies_per_frame = 0, first_ms = 0;
   long frames = 0;
 };
 
@@ -145,7 +160,8 @@ void motions(Display* display, Window window, int count, int start) {
 
 bool measure(const Xvfb& server, const Config& c, Figures& f) {
   DelayProxy proxy;
-  if (!open_delay_proxy(proxy, server.number, std::chrono::milliseconds(c.delay_ms))) return false;
+  if (!open_delay_proxy(proxy, server.number, std::chrono::milliseconds(c.delay_ms), bytes_per_second(c.mbit)))
+    return false;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return false;
   std::fflush(stdout);
@@ -165,6 +181,7 @@ bool measure(const Xvfb& server, const Config& c, Figures& f) {
     motions(display, report.window, 20, 0);
     wait_quiet(proxy, steady_ns(), 600'000'000);
     const long replies_before = proxy.replies, frames_before = proxy.no_exposes;
+    const std::int64_t written_before = proxy.to_server_bytes;
     const std::int64_t first = steady_ns();
     motions(display, report.window, 100, 0);
     const std::int64_t last = steady_ns();
@@ -173,6 +190,7 @@ bool measure(const Xvfb& server, const Config& c, Figures& f) {
     f.frames = proxy.no_exposes - frames_before;
     f.behind_s = (done - last) / 1e9;
     f.ms_per_motion = (done - first) / 1e6 / 100;
+    f.kib_per_motion = static_cast<double>(proxy.to_server_bytes - written_before) / 1024 / 100;
     f.replies_per_frame = f.frames ? static_cast<double>(proxy.replies - replies_before) / f.frames : 0;
     f.first_ms = report.first_ms;
     XCloseDisplay(display);
@@ -183,6 +201,60 @@ bool measure(const Xvfb& server, const Config& c, Figures& f) {
   return display != nullptr;
 }
 
+struct StartFigures {
+  double seconds = 0, written_kib = 0, read_kib = 0;
+};
+
+// One start of the real binary over the thin link; false when no complete frame came in 60 s.
+bool measure_start(const Xvfb& server, const char* theme, StartFigures& f) {
+  DelayProxy proxy;
+  if (!open_delay_proxy(proxy, server.number, std::chrono::milliseconds(25), bytes_per_second(10))) return false;
+  run_delay_proxy(proxy);
+  const std::string dir = make_temp_dir("remote");
+  // the look from the command line alone, with every other setting at its default
+  const std::vector<std::string> env = {"PATH=" + install_fake_ping(dir, fast_ping_body),
+                                        "DISPLAY=127.0.0.1:" + std::to_string(proxy.display_number),
+                                        "PANELKIT_THEME=", "PANELKIT_RENDER_MODE=", "PANELKIT_ROUNDED=",
+                                        "PANELKIT_NO_CACHE="};
+  std::vector<std::string> argv = {HOPMON_BINARY};
+  if (*theme) argv.insert(argv.end(), {"--theme", theme});
+  Child child;
+  const std::int64_t exec_ns = steady_ns();
+  bool complete = spawn_child(child, argv, env, dir);
+  complete = complete && wait_until(std::chrono::seconds(60), [&] { return proxy.first_no_expose_ns != 0; });
+  if (complete) {
+    f.seconds = (proxy.first_no_expose_ns - exec_ns) / 1e9;
+    f.written_kib = static_cast<double>(proxy.to_server_at_first_no_expose) / 1024;
+    f.read_kib = static_cast<double>(proxy.to_client_at_first_no_expose) / 1024;
+  }
+  if (child.pid > 0) {
+    kill_child(child, SIGKILL);
+    wait_child(child, std::chrono::seconds(10));
+  }
+  stop_delay_proxy(proxy);
+  return complete;
+}
+
+// The median of three starts, by time.
+bool median_start(const Xvfb& server, const char* theme, StartFigures& f) {
+  StartFigures starts[3];
+  for (StartFigures& one : starts)
+    if (!measure_start(server, theme, one)) return false;
+  std::sort(starts, starts + 3, [](const StartFigures& a, const StartFigures& b) { return a.seconds < b.seconds; });
+  f = starts[1];
+  return true;
+}
+
+// One row of the thin-link table: plain, nord and nord over plain, the ratio left out where
+// plain's figure is below what the row resolves.
+void print_pair(const char* figure, const char* format, double plain, double nord, double resolution) {
+  char plain_text[32], nord_text[32], ratio[32] = "-";
+  std::snprintf(plain_text, sizeof plain_text, format, plain);
+  std::snprintf(nord_text, sizeof nord_text, format, nord);
+  if (plain >= resolution) std::snprintf(ratio, sizeof ratio, "%.1fx", nord / plain);
+  std::printf("%-52s %10s %10s %11s\n", figure, plain_text, nord_text, ratio);
+}
+
 }  // namespace
 
 int main() {
@@ -191,29 +263,66 @@ int main() {
     std::fprintf(stderr, "remote_bench: no Xvfb\n");
     return 1;
   }
-  std::printf("%-8s %-22s %6s %10s %10s %14s %8s %9s\n", "look", "blending", "delay", "behind_s", "ms/motion",
-              "replies/frame", "frames", "first_ms");
+  int failures = 0;
+  // the starts first, while nothing else has used the server
+  StartFigures plain_start, nord_start;
+  const bool started = median_start(server, "", plain_start) && median_start(server, "nord", nord_start);
+  if (!started) ++failures;
+
+  std::printf("%-8s %-22s %-16s %8s %10s %11s %14s %7s %9s\n", "look", "blending", "link", "behind_s",
+              "ms/motion", "KiB/motion", "replies/frame", "frames", "first_ms");
   const Config configs[] = {
       {"nord", false, 0, true}, {"nord", false, 1, true}, {"nord", false, 5, true},
       {"nord", false, 0}, {"nord", true, 0}, {"", false, 0}, {"", true, 0},
       {"nord", false, 1}, {"nord", true, 1}, {"", false, 1}, {"", true, 1},
       {"nord", false, 5}, {"nord", true, 5}, {"", false, 5}, {"", true, 5},
+      {"", false, 25, false, 10}, {"nord", false, 25, false, 10},
+      {"", false, 5, false, 100}, {"nord", false, 5, false, 100},
   };
-  int failures = 0;
+  // the window copy's rows that the thin-link table takes: [look][link], look 0 plain, 1 nord;
+  // link 0 unlimited without delay, 1 25 ms + 10 Mbit/s, 2 5 ms + 100 Mbit/s
+  Figures thin[2][3];
+  bool thin_measured[2][3] = {};
   for (const Config& c : configs) {
     Figures f;
     if (!measure(server, c, f)) {
       ++failures;
       continue;
     }
-    std::printf("%-8s %-22s %4d ms %10.3f %10.1f %14.2f %8ld %9.1f\n", *c.theme ? c.theme : "plain",
+    char link[32];
+    if (c.mbit)
+      std::snprintf(link, sizeof link, "%d ms %d Mbit/s", c.delay_ms, c.mbit);
+    else
+      std::snprintf(link, sizeof link, "%d ms", c.delay_ms);
+    std::printf("%-8s %-22s %-16s %8.3f %10.1f %11.1f %14.2f %7ld %9.1f\n", *c.theme ? c.theme : "plain",
                 c.from_server      ? "read-back (reference)"
                 : c.changing_label ? "copy, label changing"
                                    : "window copy",
-                c.delay_ms, f.behind_s, f.ms_per_motion,
-                f.replies_per_frame, f.frames, f.first_ms);
+                link, f.behind_s, f.ms_per_motion, f.kib_per_motion, f.replies_per_frame, f.frames, f.first_ms);
     std::fflush(stdout);
+    const int link_index = c.mbit == 10 ? 1 : c.mbit == 100 ? 2 : c.delay_ms == 0 ? 0 : -1;
+    if (!c.from_server && !c.changing_label && link_index >= 0) {
+      thin[*c.theme ? 1 : 0][link_index] = f;
+      thin_measured[*c.theme ? 1 : 0][link_index] = true;
+    }
   }
   stop_xvfb(server);
+
+  bool complete = started;
+  for (const auto& look : thin_measured)
+    for (const bool measured : look) complete = complete && measured;
+  if (!complete) return 1;
+  std::printf("\nthin link, window copy, this run (nord/plain: the themed figure over the plain one)\n");
+  std::printf("%-52s %10s %10s %11s\n", "figure", "plain", "nord", "nord/plain");
+  print_pair("KiB written per motion (one frame)", "%.1f", thin[0][0].kib_per_motion, thin[1][0].kib_per_motion,
+             0.05);
+  print_pair("s behind, 100 motions at 50/s, 25 ms + 10 Mbit/s", "%.3f", thin[0][1].behind_s, thin[1][1].behind_s,
+             0.001);
+  print_pair("s behind, 100 motions at 50/s, 5 ms + 100 Mbit/s", "%.3f", thin[0][2].behind_s, thin[1][2].behind_s,
+             0.001);
+  print_pair("start over 25 ms + 10 Mbit/s: s from exec to frame", "%.3f", plain_start.seconds, nord_start.seconds,
+             0.001);
+  print_pair("start: KiB written", "%.1f", plain_start.written_kib, nord_start.written_kib, 0.05);
+  print_pair("start: KiB read", "%.1f", plain_start.read_kib, nord_start.read_kib, 0.05);
   return failures ? 1 : 0;
 }

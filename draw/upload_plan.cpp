@@ -18,17 +18,40 @@ struct Grid {
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * w + x; }
 };
 
-// Extends the open rectangle that `grows` says `run` continues, or starts one; either way it
-// stays open for the next row or column.
-template <typename Rect, typename Grows>
-void add_open(std::vector<Rect>& rects, UploadPlan& plan, const Rect& run, Grows grows) {
+// Grows `open` by `run` when the run continues it: in the next row with the same columns
+// (down), or in the next column with the same rows.
+bool continues(PixelRect& open, const PixelRect& run, bool down) {
+  if (down) {
+    if (open.x0 != run.x0 || open.x1 != run.x1 || open.y1 != run.y0) return false;
+    open.y1 = run.y1;
+  } else {
+    if (open.y0 != run.y0 || open.y1 != run.y1 || open.x1 != run.x0) return false;
+    open.x1 = run.x1;
+  }
+  return true;
+}
+
+// A run of one colour: it extends an open fill it continues, or starts one; either way the
+// fill stays open for the next row or column.
+void add_fill(UploadPlan& plan, const PixelRect& run, std::uint32_t rgb, bool down) {
   for (std::size_t i : plan.open)
-    if (grows(rects[i], run)) {
+    if (plan.fills[i].rgb == rgb && continues(plan.fills[i].rect, run, down)) {
       plan.next_open.push_back(i);
       return;
     }
-  plan.next_open.push_back(rects.size());
-  rects.push_back(run);
+  plan.next_open.push_back(plan.fills.size());
+  plan.fills.push_back({run, rgb});
+}
+
+// The same for a span of image pixels, which continues downwards only.
+void add_image(UploadPlan& plan, const PixelRect& span) {
+  for (std::size_t i : plan.open)
+    if (continues(plan.images[i], span, true)) {
+      plan.next_open.push_back(i);
+      return;
+    }
+  plan.next_open.push_back(plan.images.size());
+  plan.images.push_back(span);
 }
 
 void next_line(UploadPlan& plan) {
@@ -43,18 +66,13 @@ void cover(UploadPlan& plan, const Grid& g, const PixelRect& r) {
 // Runs of one colour along each row, at least min_run long; a run below one of the same
 // columns and colour extends it.
 void row_runs(const Grid& g, UploadPlan& plan) {
-  auto grows = [](PlannedFill& f, const PlannedFill& run) {
-    if (f.rgb != run.rgb || f.rect.x0 != run.rect.x0 || f.rect.x1 != run.rect.x1) return false;
-    f.rect.y1 = run.rect.y1;
-    return true;
-  };
   for (int y = 0; y < g.h; ++y) {
     for (int x = 0; x < g.w;) {
       int end = x + 1;
       while (end < g.w && g.at(end, y) == g.at(x, y)) ++end;
       if (end - x >= min_run) {
         const PixelRect run{x, y, end, y + 1};
-        add_open(plan.fills, plan, PlannedFill{run, g.at(x, y)}, grows);
+        add_fill(plan, run, g.at(x, y), true);
         cover(plan, g, run);
       }
       x = end;
@@ -68,11 +86,6 @@ void row_runs(const Grid& g, UploadPlan& plan) {
 // the same rows and colour extends it.
 void column_runs(const Grid& g, UploadPlan& plan) {
   const std::size_t first = plan.fills.size();
-  auto grows = [](PlannedFill& f, const PlannedFill& run) {
-    if (f.rgb != run.rgb || f.rect.y0 != run.rect.y0 || f.rect.y1 != run.rect.y1) return false;
-    f.rect.x1 = run.rect.x1;
-    return true;
-  };
   for (int x = 0; x < g.w; ++x) {
     for (int y = 0; y < g.h;) {
       if (plan.covered[g.index(x, y)]) {
@@ -81,7 +94,7 @@ void column_runs(const Grid& g, UploadPlan& plan) {
       }
       int end = y + 1;
       while (end < g.h && !plan.covered[g.index(x, end)] && g.at(x, end) == g.at(x, y)) ++end;
-      if (end - y >= min_run) add_open(plan.fills, plan, PlannedFill{{x, y, x + 1, end}, g.at(x, y)}, grows);
+      if (end - y >= min_run) add_fill(plan, {x, y, x + 1, end}, g.at(x, y), false);
       y = end;
     }
     next_line(plan);
@@ -93,11 +106,6 @@ void column_runs(const Grid& g, UploadPlan& plan) {
 // What the fills left, as rectangles: the spans of each row, a span under one of the same
 // columns joined to it.
 void image_rects(const Grid& g, UploadPlan& plan) {
-  auto grows = [](PixelRect& r, const PixelRect& span) {
-    if (r.x0 != span.x0 || r.x1 != span.x1) return false;
-    r.y1 = span.y1;
-    return true;
-  };
   for (int y = 0; y < g.h; ++y) {
     const std::uint8_t* covered = plan.covered.data() + g.index(0, y);
     for (int x = 0; x < g.w;) {
@@ -114,7 +122,7 @@ void image_rects(const Grid& g, UploadPlan& plan) {
         if (next == end || next >= g.w || covered[next]) break;
         end = next;
       }
-      add_open(plan.images, plan, PixelRect{x, y, end, y + 1}, grows);
+      add_image(plan, {x, y, end, y + 1});
       x = end;
     }
     next_line(plan);

@@ -75,6 +75,13 @@ PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
           std::max(y0, y1) + pad + 1};
 }
 
+// The tracked window, told that the request just sent drew into it; null for other drawables.
+TrackedWindow* drawn_into(Display* display, Drawable drawable) {
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (t) note_drawn(*t);
+  return t;
+}
+
 void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) {
   note_mark(t.copy, clipped(gc, bounds), s.h);
 }
@@ -82,7 +89,7 @@ void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) 
 // Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
 void mark_stroke(Display* display, Drawable drawable, GC gc, Op op, std::initializer_list<int> numbers, int x0,
                  int y0, int x1, int y1) {
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(op, gc, v);
@@ -126,7 +133,7 @@ void paint_unclip(Display* display, GC gc) {
 
 void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
   XClearArea(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-  TrackedWindow* t = tracked_window(display, window);
+  TrackedWindow* t = drawn_into(display, window);
   if (!t || w < 0 || h < 0) return;
   // a zero width or height clears to the window's edge
   const int x1 = w == 0 ? t->width : x + w;
@@ -136,7 +143,7 @@ void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
 
 void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XFillRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || w <= 0 || h <= 0) return;
   const XGCValues v = gc_state(display, gc);
   const PixelRect r = clipped(gc, {x, y, x + w, y + h});
@@ -152,7 +159,7 @@ void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w,
 void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1,
                     int angle2) {
   XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::fill_arc, gc, v);
@@ -167,7 +174,7 @@ void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int 
 
 void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
   XDrawLines(display, drawable, gc, points, count, CoordModeOrigin);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || count <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::lines, gc, v);
@@ -201,7 +208,7 @@ void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* f
 void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
                   const char* text, int length) {
   XDrawString(display, drawable, gc, x, y, text, length);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || length <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::text, gc, v);

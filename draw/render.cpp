@@ -214,6 +214,8 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 
   // the drawable's size: known for the tracked window, asked for any other
   TrackedWindow* tracked = tracked_window(display, drawable);
+  // what follows draws into it
+  if (tracked) note_drawn(*tracked);
   int width = 0, height = 0;
   if (tracked && !from_server) {
     width = tracked->width;

@@ -68,6 +68,11 @@ void add_ints(Signature& s, std::initializer_list<int> values) {
   for (int v : values) s.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
 }
 
+// Whether what the GC draws takes exactly its foreground.
+bool draws_foreground(const XGCValues& v) {
+  return v.function == GXcopy && v.fill_style == FillSolid && (v.plane_mask & 0xffffffffu) == 0xffffffffu;
+}
+
 // Bounds of a line drawing around [x0, x1] x [y0, y1], with room for the line's width and caps.
 PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
   const int pad = v.line_width / 2 + 2;
@@ -147,7 +152,7 @@ void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w,
   if (!t || w <= 0 || h <= 0) return;
   const XGCValues v = gc_state(display, gc);
   const PixelRect r = clipped(gc, {x, y, x + w, y + h});
-  if (v.function == GXcopy && v.fill_style == FillSolid && (v.plane_mask & 0xffffffffu) == 0xffffffffu) {
+  if (draws_foreground(v)) {
     note_fill(t->copy, r, to_rgb24(t->format, v.foreground));
     return;
   }
@@ -191,6 +196,19 @@ void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int
 
 void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  TrackedWindow* t = drawn_into(display, drawable);
+  if (!t) return;
+  // a solid outline at most one pixel wide with mitred corners is exactly the border of
+  // [x, x + w] x [y, y + h] (the protocol's wide-line rule; zero width gives the same)
+  const XGCValues v = gc_state(display, gc);
+  if (draws_foreground(v) && v.line_width <= 1 && v.line_style == LineSolid && v.join_style == JoinMiter &&
+      w > 0 && h > 0) {
+    const std::uint32_t rgb = to_rgb24(t->format, v.foreground);
+    for (const PixelRect& edge : {PixelRect{x, y, x + w + 1, y + 1}, PixelRect{x, y + h, x + w + 1, y + h + 1},
+                                  PixelRect{x, y + 1, x + 1, y + h}, PixelRect{x + w, y + 1, x + w + 1, y + h}})
+      note_fill(t->copy, clipped(gc, edge), rgb);
+    return;
+  }
   mark_stroke(display, drawable, gc, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
 }
 

@@ -1,30 +1,41 @@
 // The pixmaps of composited placements and the server's answers about them. The X error
 // handler is installed with the first pixmap and passes on every error that is not about one
-// of ours; errors of a record already dropped are still recognised through `ghosts`.
+// of ours. It runs on whichever thread reads the connection (the worker's screenshot reads it
+// too), so it sees only `watch`, under its lock, and leaves the refusals for the main thread.
 #include "draw/stored_shapes.h"
 
 #include <X11/Xproto.h>
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 #include "shell/display_close.h"
 
 namespace {
 
-struct Ghost {
+struct Watched {
   Display* display = nullptr;
   Pixmap pixmap = 0;
   unsigned long create_serial = 0;
 };
 
+// The pixmaps made lately (those alive and those freed while an error about them may still be
+// on its way), and those the server refused, for the main thread to learn of.
+struct Watch {
+  std::mutex mutex;
+  std::array<Watched, 2 * stored_limit_count> made;
+  std::size_t next = 0;
+  std::vector<Watched> refused;  // reserved, so that the handler does not allocate
+  XErrorHandler previous = nullptr;
+};
+
+Watch watch;
+
 struct Store {
   std::vector<StoredShape> records;  // reserved whole, so that records stay where they are
-  std::array<Ghost, 64> ghosts;
-  std::size_t next_ghost = 0;
   std::size_t bytes = 0, most_bytes = 0, copies = 0;
   std::uint64_t clock = 0;
-  XErrorHandler previous = nullptr;
   bool handler = false;
   bool oversize = false;
   std::size_t cap = stored_limit_bytes;  // lowered to what the server took when it refused more
@@ -32,44 +43,59 @@ struct Store {
 
 Store store;
 
-bool claims(const StoredShape& s, Display* display, const XErrorEvent& e) {
-  if (s.display != display || !s.pixmap) return false;
-  return e.resourceid == s.pixmap || (e.serial == s.create_serial && e.request_code == X_CreatePixmap);
+// Raised by the pixmap's creation, or naming it (a copy into it, its freeing).
+bool about(const Watched& w, Display* display, const XErrorEvent& e) {
+  return w.pixmap && w.display == display &&
+         (e.resourceid == w.pixmap || (e.serial == w.create_serial && e.request_code == X_CreatePixmap));
 }
 
-// An error about one of our pixmaps: the pixmap is gone or never was; its placement is
-// uploaded from now on, and no more is asked of the server than it held then.
 int stored_error(Display* display, XErrorEvent* e) {
-  for (StoredShape& s : store.records)
-    if (claims(s, display, *e)) {
-      if (!s.refused) {
-        store.bytes -= s.bytes;
-        store.cap = std::min(store.cap, store.bytes);
+  {
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    for (const Watched& w : watch.made)
+      if (about(w, display, *e)) {
+        if (watch.refused.size() < watch.refused.capacity()) watch.refused.push_back(w);
+        return 0;
       }
-      s.refused = true;
-      s.state = StoredState::empty;
-      return 0;
-    }
-  for (const Ghost& g : store.ghosts)
-    if (g.display == display && g.pixmap &&
-        (e->resourceid == g.pixmap || (e->serial == g.create_serial && e->request_code == X_CreatePixmap)))
-      return 0;
-  return store.previous ? store.previous(display, e) : 0;
+  }
+  return watch.previous ? watch.previous(display, e) : 0;
 }
 
 void install_handler() {
   if (store.handler) return;
-  store.previous = XSetErrorHandler(stored_error);
+  watch.refused.reserve(watch.made.size());
+  watch.previous = XSetErrorHandler(stored_error);
   store.handler = true;
 }
 
+void watch_pixmap(const StoredShape& s) {
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  watch.made[watch.next] = {s.display, s.pixmap, s.create_serial};
+  watch.next = (watch.next + 1) % watch.made.size();
+}
+
+// The pixmaps the server refused (or that are gone): their placements are uploaded from now
+// on, and no more is asked of the server than it held then. A refused pixmap never becomes
+// ready, since the capture into it fails too, so learning of it at the next frame is soon enough.
+void learn_refusals() {
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  if (watch.refused.empty()) return;
+  for (const Watched& w : watch.refused)
+    for (StoredShape& s : store.records)
+      if (s.display == w.display && s.pixmap == w.pixmap && !s.refused) {
+        s.refused = true;
+        s.state = StoredState::empty;
+        store.bytes -= s.bytes;
+      }
+  watch.refused.clear();
+  store.cap = std::min(store.cap, store.bytes);
+}
+
 void release(StoredShape& s) {
-  if (s.pixmap) {
-    // a refused pixmap does not exist; freeing it would only raise another error
-    if (!s.refused) XFreePixmap(s.display, s.pixmap);
-    store.ghosts[store.next_ghost] = {s.display, s.pixmap, s.create_serial};
-    store.next_ghost = (store.next_ghost + 1) % store.ghosts.size();
-    if (!s.refused) store.bytes -= s.bytes;
+  // freeing a refused pixmap would only raise another error
+  if (s.pixmap && !s.refused) {
+    XFreePixmap(s.display, s.pixmap);
+    store.bytes -= s.bytes;
   }
   s = StoredShape{};
 }
@@ -176,6 +202,7 @@ void capture_stored(Display* display, GC gc, StoredShape& s, int depth) {
     const unsigned w = store.oversize ? 40000u : static_cast<unsigned>(s.rect.width());
     s.pixmap = XCreatePixmap(display, s.window, w, static_cast<unsigned>(s.rect.height()),
                              static_cast<unsigned>(depth));
+    watch_pixmap(s);
     s.bytes = bytes;
     store.bytes += bytes;
     store.most_bytes = std::max(store.most_bytes, store.bytes);
@@ -236,6 +263,7 @@ Bool take_answer(Display*, XEvent* event, XPointer) {
 }  // namespace
 
 void settle_stored_shapes(Display* display) {
+  learn_refusals();
   XEvent event;
   while (any_pending(display) && XCheckIfEvent(display, &event, take_answer, nullptr)) note_stored_event(event);
 }
@@ -256,6 +284,7 @@ std::size_t stored_bytes() { return store.bytes; }
 std::size_t most_stored_bytes() { return store.most_bytes; }
 void reset_most_stored_bytes() { store.most_bytes = store.bytes; }
 std::size_t stored_count(Display* display) {
+  learn_refusals();
   return static_cast<std::size_t>(std::count_if(store.records.begin(), store.records.end(), [&](const StoredShape& s) {
     return s.display == display && s.pixmap && !s.refused;
   }));

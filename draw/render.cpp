@@ -6,8 +6,11 @@
 // What lies below: for the tracked window, the copy of its pixels (draw/window_copy.h); only
 // where that copy does not know them are they read back, and where they are marks of core
 // primitives, the blended result of the last time the same marks lay there is uploaded again.
-// Any other drawable is read back, as everything was before the window was tracked; tests
-// compare the two ways through set_shape_composite_from_server.
+// Into the tracked window an upload says runs of one colour as fills (draw/upload_plan.h), and
+// a shape drawn over the same pixels as before is copied from the server's pixmap of it
+// (draw/stored_shapes.h) instead. Any other drawable is read back and uploaded, as everything
+// was before the window was tracked; tests compare the two ways through
+// set_shape_composite_from_server.
 #include "draw/render.h"
 #include "draw/render_testing.h"
 

@@ -1,6 +1,6 @@
 // Drawing a rasterised shape into an X drawable: cache, clip, composite over what lies below
-// (known for the tracked window, read back for any other drawable), upload. Its switches and
-// counts for tests are in draw/render_testing.h.
+// (known for the tracked window, read back for any other drawable), upload, or copy from the
+// server what it holds already. Its switches and counts for tests are in draw/render_testing.h.
 #pragma once
 #include <X11/Xlib.h>
 

@@ -79,18 +79,8 @@ TEST(PlanUpload, SaysRepeatedRunsAsFillsAndKeepsEveryPixel) {
 // A themed button over its background: most of it is said as fills, and a second plan with the
 // same buffers gives the same.
 TEST(PlanUpload, AShapeOverItsBackgroundIsMostlyFills) {
-  ShapeKey key;
-  key.w = 180;
-  key.h = 34;
-  key.radius = 8;
-  key.edge = 1;
-  key.shadow_offset = 6;
-  key.shadow_blur = 16;
-  key.shadow_alpha = 0.35;
-  key.top = {94, 129, 172};
-  key.bottom = {76, 106, 145};
-  key.border = {136, 192, 208};
-  key.background = {46, 52, 64};
+  // w, h, radius, edge, shadow offset, blur and alpha, top, bottom, border, background
+  const ShapeKey key{180, 34, 8, 1, 6, 16, 0.35, {94, 129, 172}, {76, 106, 145}, {136, 192, 208}, {46, 52, 64}};
   const ShapeImage image = rasterise_opaque(key);
   const PixelRect r{0, 0, image.width, image.height};
   UploadPlan plan;

@@ -260,6 +260,8 @@ void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, con
 void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
                      const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
                      const KnownBlend& k) {
+  // nothing of it shows in the window
+  if (intersect(clip, ink).empty()) return;
   PixelRect parts[5];
   std::copy(k.b.parts, k.b.parts + k.b.count, parts);
   int count = k.b.count;

@@ -15,6 +15,7 @@
 
 namespace {
 std::string opened_theme = "?";
+int opened_width = -1, opened_height = -1;
 }
 
 void wait_viewable(Display* display, Window window) {
@@ -53,10 +54,12 @@ void show_example_data_quietly() {
   drain_events(session().display);
 }
 
-void open_bench_window(const std::string& theme) {
-  if (opened_theme == theme) return;
+void open_bench_window(const std::string& theme, int width, int height) {
+  if (opened_theme == theme && opened_width == width && opened_height == height) return;
   shared_xvfb();
   fresh_session_in_look(theme);
+  session().options.width = width;
+  session().options.height = height;
   if (open_main_window() != 0) std::abort();
   build_main_window();
   wire_buttons();
@@ -70,4 +73,6 @@ void open_bench_window(const std::string& theme) {
   for (int i = 0; i < 3; ++i) redraw_frame();
   XSync(s.display, False);
   opened_theme = theme;
+  opened_width = width;
+  opened_height = height;
 }

@@ -19,5 +19,6 @@ void show_example_data_quietly();
 
 // A fresh main window in the given look (empty: unthemed) with the example data shown and the
 // crosshair over the graph, exposed once (so that every frame ends with the retained mode's
-// snapshot) and warm. Does nothing when that look is open already.
-void open_bench_window(const std::string& theme);
+// snapshot) and warm; `width` and `height` as --geometry gives them (0: the default size).
+// Does nothing when that look is open already at that size.
+void open_bench_window(const std::string& theme, int width = 0, int height = 0);

@@ -4,7 +4,9 @@
 // (operator new calls), shapes rasterised per frame (0 once warm), client and server CPU per
 // frame from /proc, and the frames of the burst after which more heap was in use than after the
 // frame before. Memory: heap in use and resident set once warm and after 2,000 rounds (250
-// example-data loads of 8 rounds) and 10,000 motions.
+// example-data loads of 8 rounds) and 10,000 motions. Server memory: the most that the shapes
+// kept in the server (draw/stored_shapes.h) held at once, in the default window and in a
+// 3840x2160 one, over example-data loads, motions, the entry focused and a resize.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -12,12 +14,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/alloc_count.h"
 #include "bench/bench_window.h"
 #include "bench/proc_cpu.h"
 #include "draw/render_testing.h"
+#include "draw/stored_shapes.h"
 #include "shell/theme.h"
 #include "support/xvfb.h"
 
@@ -99,6 +103,36 @@ void BM_MemoryAfterRoundsAndMotions(benchmark::State& state) {
   state.counters["rss_after_kib"] = static_cast<double>(process_rss_kib(getpid()));
 }
 
+void BM_ServerMemory(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  // the windows measured before keep what they hold until their display closes
+  if (session().display) XCloseDisplay(session().display);
+  session().display = nullptr;
+  open_bench_window("nord", width, height);
+  Session& s = session();
+  reset_most_stored_bytes();
+  for (auto _ : state) {
+    show_example_data_quietly();
+    for (int i = 0; i < 2000; ++i) motion_frame(100 + i % 800, 90 + (i * 7) % 150);
+    // the entry focused, then the pointer below the widgets
+    XEvent press{};
+    press.type = ButtonPress;
+    press.xbutton.display = s.display;
+    press.xbutton.window = s.window;
+    press.xbutton.x = 200;
+    press.xbutton.y = 560;
+    press.xbutton.button = 1;
+    dispatch_input(press);
+    for (int i = 0; i < 100; ++i) motion_frame(100 + i, 640);
+    XResizeWindow(s.display, s.window, width - 40, height - 40);
+    XSync(s.display, False);
+    for (int i = 0; i < 100; ++i) motion_frame(100 + i % 800, 90 + (i * 7) % 150);
+  }
+  state.counters["server_most_kib"] = static_cast<double>(most_stored_bytes()) / 1024;
+  state.counters["server_end_kib"] = static_cast<double>(stored_bytes()) / 1024;
+  state.counters["bound_kib"] = static_cast<double>(stored_limit_bytes) / 1024;
+}
+
 }  // namespace
 
 BENCHMARK(BM_RedrawFrameUnthemed)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -106,5 +140,6 @@ BENCHMARK(BM_MotionBurstUnthemed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RedrawFrameThemed)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MotionBurstThemed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemoryAfterRoundsAndMotions)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ServerMemory)->Args({960, 680})->Args({3840, 2160})->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK_MAIN();

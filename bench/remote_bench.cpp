@@ -96,6 +96,8 @@ double cold_frame_ms() {
     exposed.xexpose.window = s.window;
     exposed.xexpose.width = 1 << 15;
     exposed.xexpose.height = 1 << 15;
+    // an exposure now, after the frames drawn so far
+    exposed.xexpose.serial = NextRequest(s.display);
     note_window_event(exposed);
     const std::int64_t t0 = steady_ns();
     redraw_frame();

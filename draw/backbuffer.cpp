@@ -52,6 +52,10 @@ bool window_shape(Display* display, Window window, WindowShape& shape) {
 // with GraphicsExpose events that carry the copy's serial; until then nothing is distrusted.
 void copy_window_to_pixmap(Display* display, Window window) {
   XLockDisplay(display);
+  // shapes are copied from their pixmaps with exposures off; this copy's own say where it failed.
+  // The GC's change goes out first, so that the serial taken is the copy's.
+  XSetGraphicsExposures(display, copy_gc(display), True);
+  XFlushGC(display, copy_gc(display));
   buffer.copy_serial = NextRequest(display);
   XCopyArea(display, window, buffer.pixmap, copy_gc(display), 0, 0, buffer.width, buffer.height, 0, 0);
   XUnlockDisplay(display);

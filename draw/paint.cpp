@@ -68,11 +68,23 @@ void add_ints(Signature& s, std::initializer_list<int> values) {
   for (int v : values) s.add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
 }
 
+// Whether what the GC draws takes exactly its foreground.
+bool draws_foreground(const XGCValues& v) {
+  return v.function == GXcopy && v.fill_style == FillSolid && (v.plane_mask & 0xffffffffu) == 0xffffffffu;
+}
+
 // Bounds of a line drawing around [x0, x1] x [y0, y1], with room for the line's width and caps.
 PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
   const int pad = v.line_width / 2 + 2;
   return {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad + 1,
           std::max(y0, y1) + pad + 1};
+}
+
+// The tracked window, told that the request just sent drew into it; null for other drawables.
+TrackedWindow* drawn_into(Display* display, Drawable drawable) {
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (t) note_drawn(*t);
+  return t;
 }
 
 void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) {
@@ -82,7 +94,7 @@ void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) 
 // Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
 void mark_stroke(Display* display, Drawable drawable, GC gc, Op op, std::initializer_list<int> numbers, int x0,
                  int y0, int x1, int y1) {
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(op, gc, v);
@@ -126,7 +138,7 @@ void paint_unclip(Display* display, GC gc) {
 
 void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
   XClearArea(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-  TrackedWindow* t = tracked_window(display, window);
+  TrackedWindow* t = drawn_into(display, window);
   if (!t || w < 0 || h < 0) return;
   // a zero width or height clears to the window's edge
   const int x1 = w == 0 ? t->width : x + w;
@@ -136,11 +148,11 @@ void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
 
 void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XFillRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || w <= 0 || h <= 0) return;
   const XGCValues v = gc_state(display, gc);
   const PixelRect r = clipped(gc, {x, y, x + w, y + h});
-  if (v.function == GXcopy && v.fill_style == FillSolid && (v.plane_mask & 0xffffffffu) == 0xffffffffu) {
+  if (draws_foreground(v)) {
     note_fill(t->copy, r, to_rgb24(t->format, v.foreground));
     return;
   }
@@ -152,7 +164,7 @@ void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w,
 void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1,
                     int angle2) {
   XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::fill_arc, gc, v);
@@ -167,7 +179,7 @@ void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int 
 
 void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
   XDrawLines(display, drawable, gc, points, count, CoordModeOrigin);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || count <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::lines, gc, v);
@@ -184,6 +196,19 @@ void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int
 
 void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
   XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  TrackedWindow* t = drawn_into(display, drawable);
+  if (!t) return;
+  // a solid outline at most one pixel wide with mitred corners is exactly the border of
+  // [x, x + w] x [y, y + h] (the protocol's wide-line rule; zero width gives the same)
+  const XGCValues v = gc_state(display, gc);
+  if (draws_foreground(v) && v.line_width <= 1 && v.line_style == LineSolid && v.join_style == JoinMiter &&
+      w > 0 && h > 0) {
+    const std::uint32_t rgb = to_rgb24(t->format, v.foreground);
+    for (const PixelRect& edge : {PixelRect{x, y, x + w + 1, y + 1}, PixelRect{x, y + h, x + w + 1, y + h + 1},
+                                  PixelRect{x, y + 1, x + 1, y + h}, PixelRect{x + w, y + 1, x + w + 1, y + h}})
+      note_fill(t->copy, clipped(gc, edge), rgb);
+    return;
+  }
   mark_stroke(display, drawable, gc, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
 }
 
@@ -201,7 +226,7 @@ void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* f
 void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
                   const char* text, int length) {
   XDrawString(display, drawable, gc, x, y, text, length);
-  TrackedWindow* t = tracked_window(display, drawable);
+  TrackedWindow* t = drawn_into(display, drawable);
   if (!t || length <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::text, gc, v);

@@ -1,13 +1,17 @@
 // Uploads, read-backs and the buffers they share.
 #include "draw/pixel_io.h"
 
+#include <algorithm>
+
 #include "draw/tracked_window.h"
+#include "draw/upload_plan.h"
 #include "shell/xerror.h"
 
 namespace {
 
 std::vector<std::uint32_t> composite_buffer;
 std::size_t read_back_count = 0;
+std::size_t upload_count = 0;
 
 }  // namespace
 
@@ -37,6 +41,7 @@ bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t*
                                static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
   if (!image) return false;
   image->byte_order = LSBFirst;
+  ++upload_count;
   XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
   image->data = nullptr;  // the buffer is ours
   XDestroyImage(image);
@@ -45,6 +50,29 @@ bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t*
 
 bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r) {
   return put_pixels(display, drawable, gc, pixels, r.x1 - r.x0, r.y1 - r.y0, r.x0, r.y0);
+}
+
+bool put_planned(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r,
+                 unsigned long foreground) {
+  static UploadPlan plan;
+  static std::vector<std::uint32_t> block;
+  plan_upload(pixels, r, plan);
+  const std::size_t stride = static_cast<std::size_t>(r.width());
+  for (const PixelRect& p : plan.images) {
+    std::uint32_t* out = space_in(block, area_of(p));
+    for (int y = p.y0; y < p.y1; ++y)
+      std::copy_n(pixels + static_cast<std::size_t>(y - r.y0) * stride + (p.x0 - r.x0), p.width(),
+                  out + static_cast<std::size_t>(y - p.y0) * p.width());
+    if (!put_rect(display, drawable, gc, out, p)) return false;
+  }
+  const PixelFormat format = screen_pixel_format(display);
+  for (const PlannedFill& f : plan.fills) {
+    XSetForeground(display, gc, from_rgb24(format, f.rgb));
+    XFillRectangle(display, drawable, gc, f.rect.x0, f.rect.y0, static_cast<unsigned>(f.rect.width()),
+                   static_cast<unsigned>(f.rect.height()));
+  }
+  XSetForeground(display, gc, foreground);
+  return true;
 }
 
 // One read-back; null when it failed (an unmapped window, or one reaching past the screen).
@@ -94,3 +122,4 @@ bool solid_fill_gc(Display* display, GC gc, unsigned long& foreground) {
 }
 
 std::size_t read_back_requests() { return read_back_count; }
+std::size_t upload_requests() { return upload_count; }

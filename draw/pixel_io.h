@@ -76,6 +76,10 @@ std::uint32_t* composite_space(std::size_t size);
 bool put_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, int w, int h, int x,
                 int y);
 bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r);
+// The same as fills where the pixels hold runs of one colour and images elsewhere
+// (draw/upload_plan.h); the GC must fill solid, and its foreground is put back to `foreground`.
+bool put_planned(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r,
+                 unsigned long foreground);
 // One read-back, its X error trapped; null when it failed.
 XImage* read_back(Display* display, Drawable drawable, const PixelRect& r);
 ServerBack server_back(Display* display, XImage* image);
@@ -89,3 +93,4 @@ bool solid_fill_gc(Display* display, GC gc, unsigned long& foreground);
 
 // For the renderer's testing hook (draw/render_testing.h)
 std::size_t read_back_requests();
+std::size_t upload_requests();  // images put

@@ -6,8 +6,11 @@
 // What lies below: for the tracked window, the copy of its pixels (draw/window_copy.h); only
 // where that copy does not know them are they read back, and where they are marks of core
 // primitives, the blended result of the last time the same marks lay there is uploaded again.
-// Any other drawable is read back, as everything was before the window was tracked; tests
-// compare the two ways through set_shape_composite_from_server.
+// Into the tracked window an upload says runs of one colour as fills (draw/upload_plan.h), and
+// a shape drawn over the same pixels as before is copied from the server's pixmap of it
+// (draw/stored_shapes.h) instead. Any other drawable is read back and uploaded, as everything
+// was before the window was tracked; tests compare the two ways through
+// set_shape_composite_from_server.
 #include "draw/render.h"
 #include "draw/render_testing.h"
 
@@ -20,6 +23,7 @@
 #include "draw/raster.h"
 #include "draw/render_known.h"
 #include "draw/shape_cache.h"
+#include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "shell/display_close.h"
 #include "shell/theme.h"
@@ -213,6 +217,8 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 
   // the drawable's size: known for the tracked window, asked for any other
   TrackedWindow* tracked = tracked_window(display, drawable);
+  // what follows draws into it
+  if (tracked) note_drawn(*tracked);
   int width = 0, height = 0;
   if (tracked && !from_server) {
     width = tracked->width;
@@ -235,8 +241,9 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
   Drawn drawn = Drawn::declined;
   if (tracked && !from_server) {
     unsigned long foreground = 0;
-    const bool split = shape.plan.split && !read_back_whole && solid_fill_gc(display, gc, foreground);
-    drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, foreground);
+    const bool fills = solid_fill_gc(display, gc, foreground);
+    const bool split = shape.plan.split && !read_back_whole && fills;
+    drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, fills, foreground);
     if (split && drawn == Drawn::blended) ++split_count;
   } else {
     drawn = draw_from_server(display, drawable, gc, shape, key, dx, dy, clip, ink);
@@ -249,6 +256,7 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 }
 
 void clear_composited_areas(Display* display, Window window) {
+  settle_stored_shapes(display);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < composited.count; ++i) {
     const CompositedArea& area = composited.areas[i];
@@ -266,6 +274,7 @@ void set_shape_read_back_whole(bool whole) { read_back_whole = whole; }
 void set_shape_composite_from_server(bool on) { from_server = on; }
 std::size_t shape_split_count() { return split_count; }
 std::size_t shape_read_back_count() { return read_back_requests(); }
+std::size_t shape_upload_count() { return upload_requests(); }
 std::size_t shape_rasterise_count() { return cached_shape_rasterise_count(); }
 void clear_shape_cache() {
   empty_shape_cache();

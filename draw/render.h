@@ -1,6 +1,6 @@
 // Drawing a rasterised shape into an X drawable: cache, clip, composite over what lies below
-// (known for the tracked window, read back for any other drawable), upload. Its switches and
-// counts for tests are in draw/render_testing.h.
+// (known for the tracked window, read back for any other drawable), upload, or copy from the
+// server what it holds already. Its switches and counts for tests are in draw/render_testing.h.
 #pragma once
 #include <X11/Xlib.h>
 
@@ -14,5 +14,6 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
 
 // Each composite blends over what the window showed; a frame starts by clearing, to the
 // window background, the areas outside the opaque interiors that the previous frame composited
-// into `window`, so that redrawing is idempotent.
+// into `window`, so that redrawing is idempotent. It also takes the server's answers about the
+// shapes it keeps (draw/stored_shapes.h).
 void clear_composited_areas(Display* display, Window window);

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "draw/pixel_io.h"
+#include "draw/stored_shapes.h"
 
 namespace {
 
 using Rect = PixelRect;
 
 std::vector<std::uint32_t> read_buffer;
+std::vector<std::uint32_t> below_now;  // reused from shape to shape
 
 const std::uint32_t* image_row(const ShapeImage& image, int y) {
   return image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
@@ -155,21 +157,59 @@ struct KnownBlend {
   std::uint32_t* space = nullptr;
 };
 
-KnownBlend blend_known(TrackedWindow& t, const ShapeImage& image, int dx, int dy, const BlendParts& parts) {
+// The copy's rectangles of the parts, kept from now on.
+KnownBlend keep_parts(TrackedWindow& t, const BlendParts& parts) {
   KnownBlend k;
   k.b = parts;
   // the table of kept rectangles full: start again, so that all four parts stay kept
   if (t.copy.kept.size() + 4 > kept_limit) reset_copy(t.copy, t.width, t.height);
+  for (int i = 0; i < k.b.count; ++i) k.kept[i] = &keep_rect(t.copy, k.b.parts[i]);
+  return k;
+}
+
+void blend_known(const ShapeImage& image, int dx, int dy, KnownBlend& k) {
   k.space = composite_space(k.b.total);
   std::uint32_t* out = k.space;
   for (int i = 0; i < k.b.count; ++i) {
-    k.kept[i] = &keep_rect(t.copy, k.b.parts[i]);
     k.unknown[i] = blend_over_copy(image, dx, dy, *k.kept[i], out);
     k.lost = k.lost || !k.unknown[i].lost.empty();
     k.marked = k.marked || !k.unknown[i].marked.empty();
     out += area_of(k.b.parts[i]);
   }
-  return k;
+}
+
+// Calls each(word) for what the copy holds below every pixel of the parts that is not opaque,
+// in order; stops when it returns false, and tells whether it never did.
+template <typename Each>
+bool each_below(const KnownBlend& k, const ShapeImage& image, int dx, int dy, Each each) {
+  for (int i = 0; i < k.b.count; ++i) {
+    const Rect& r = k.kept[i]->rect;
+    for (int y = r.y0; y < r.y1; ++y) {
+      const std::uint32_t* src = image_row(image, y - dy) + (r.x0 - dx);
+      const std::uint32_t* words = k.kept[i]->row(y);
+      for (int x = 0; x < r.width(); ++x)
+        if (!is_opaque(src[x]) && !each(words[x])) return false;
+    }
+  }
+  return true;
+}
+
+// The server's pixmap of the placement holds what would be drawn now: the same words below.
+bool stored_matches(const StoredShape& s, const KnownBlend& k, const ShapeImage& image, int dx, int dy) {
+  if (s.state != StoredState::ready || s.result.size() != k.b.total) return false;
+  std::size_t i = 0;
+  const std::size_t n = s.below.size();
+  const bool same = each_below(k, image, dx, dy, [&](std::uint32_t w) { return i < n && s.below[i++] == w; });
+  return same && i == n;
+}
+
+// The copy learns what the pixmap drew.
+void note_stored(TrackedWindow& t, const StoredShape& s, const KnownBlend& k) {
+  const std::uint32_t* from = s.result.data();
+  for (int i = 0; i < k.b.count; ++i) {
+    note_pixels(t.copy, k.b.parts[i], from);
+    from += area_of(k.b.parts[i]);
+  }
 }
 
 // The result of the last time the same marks lay below, copied into the space; null when there
@@ -198,12 +238,15 @@ bool read_unknown(Display* display, Drawable drawable, TrackedWindow& t, const S
   return true;
 }
 
-// Uploads the blended parts and notes them in the copy; false when an upload failed.
-bool upload_parts(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const KnownBlend& k) {
+// Uploads the blended parts, as fills and images when the GC fills solid, and notes them in the
+// copy; false when an upload failed.
+bool upload_parts(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const KnownBlend& k, bool fills,
+                  unsigned long foreground) {
   const std::uint32_t* out = k.space;
   for (int i = 0; i < k.b.count; ++i) {
     const Rect& r = k.b.parts[i];
-    if (!put_rect(display, drawable, gc, out, r)) return false;
+    if (!(fills ? put_planned(display, drawable, gc, out, r, foreground) : put_rect(display, drawable, gc, out, r)))
+      return false;
     note_pixels(t.copy, r, out);
     out += area_of(r);
   }
@@ -222,17 +265,59 @@ void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, con
   slot->pixels.assign(k.space, k.space + k.b.total);
 }
 
+// Keeps what the window shows of the placement in the server once it has been drawn the same
+// way twice running (what lay below it, gathered before anything was read back, and what was
+// drawn), unless a capture of it is on its way already. A placement whose pixels change from
+// frame to frame is not captured at all.
+void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
+                     const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
+                     const KnownBlend& k) {
+  // nothing of it shows in the window
+  if (intersect(clip, ink).empty()) return;
+  PixelRect parts[5];
+  std::copy(k.b.parts, k.b.parts + k.b.count, parts);
+  int count = k.b.count;
+  if (split) parts[count++] = intersect(middle_rect(shape, dx, dy), clip);
+  StoredShape* s = stored_shape_record(display, drawable, key, dx, dy, clip, intersect(clip, ink), parts, count);
+  if (!s) return;
+  const bool same = s->below == below_now && s->result.size() == k.b.total &&
+                    std::equal(s->result.begin(), s->result.end(), k.space);
+  if (!same) {
+    s->below.swap(below_now);
+    s->result.assign(k.space, k.space + k.b.total);
+    s->state = StoredState::empty;
+    return;
+  }
+  if (s->state != StoredState::pending) capture_stored(display, gc, *s, t.depth);
+}
+
 }  // namespace
 
 // The tracked window's way: what lies below comes from the copy; the server is asked only for
-// what the copy does not know, and not even that when the same marks lay below last time.
+// what the copy does not know, and not even that when the same marks lay below last time; and
+// when the server holds what would be drawn, it draws that.
 Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
-                 const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
+                 const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split, bool fills,
                  unsigned long foreground) {
   const ShapeImage& image = shape.image;
   forget_exposed_memos(t.copy);
+  KnownBlend k = keep_parts(t, blend_parts(shape, dx, dy, clip, ink, split));
+  StoredShape* stored = find_stored_shape(display, drawable, key, dx, dy, clip);
+  if (stored && stored_matches(*stored, k, image, dx, dy)) {
+    draw_stored(display, gc, *stored);
+    note_stored(t, *stored, k);
+    if (split) note_bands(t.copy, shape, dx, dy, clip);
+    return Drawn::blended;
+  }
   const unsigned long read_serial = NextRequest(display);
-  const KnownBlend k = blend_known(t, image, dx, dy, blend_parts(shape, dx, dy, clip, ink, split));
+  blend_known(image, dx, dy, k);
+  // what lies below now, for the server's copy of the result
+  const bool storable = !k.lost && t.map == MapState::viewable;
+  below_now.clear();
+  if (storable) each_below(k, image, dx, dy, [](std::uint32_t w) {
+    below_now.push_back(w);
+    return true;
+  });
   // marks below: the result of the last time the same marks lay there, if it was this
   const bool memorable = k.marked && !k.lost;
   std::uint64_t below = 1469598103934665603ull;
@@ -242,9 +327,10 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
     forget_rect(t.copy, clip);
     return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
   }
-  if (!upload_parts(display, drawable, gc, t, k)) return Drawn::declined;
+  if (!upload_parts(display, drawable, gc, t, k, fills, foreground)) return Drawn::declined;
   if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
   if (memorable && !memo) remember_memo(k, key, dx, dy, clip, below, read_serial);
+  if (storable) offer_to_server(display, drawable, gc, t, shape, key, dx, dy, clip, ink, split, k);
   return Drawn::blended;
 }
 

@@ -19,3 +19,4 @@ void clear_shape_cache();  // the images and the blend memos
 std::size_t shape_rasterise_count();  // rasterise_argb calls made by render_shape
 std::size_t shape_split_count();      // shapes drawn with their middle filled
 std::size_t shape_read_back_count();  // read-back requests made by render_shape
+std::size_t shape_upload_count();     // images put by render_shape

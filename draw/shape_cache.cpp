@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "shell/pixel_format.h"
 
@@ -34,7 +35,7 @@ const CachedShape& cached_shape(const ShapeKey& key) {
   shape.image = rasterise_argb(key);
   shape.plan = plan_shape(shape.image);
   ++cache.rasterise_count;
-  if (cache.entries.size() > shape_cache_limit) cache.entries.clear();
+  if (cache.entries.size() > shape_cache_limit) empty_shape_cache();
   return cache.entries.emplace(key, std::move(shape)).first->second;
 }
 
@@ -50,6 +51,17 @@ void split_frame(const CachedShape& shape, int dx, int dy, const PixelRect& clip
   frame[1] = placed(plan.x0, plan.top, w, plan.y0);
   frame[2] = placed(plan.x1, plan.y0, w, h);
   frame[3] = placed(0, plan.y1, plan.x1, plan.bottom);
+}
+
+PixelRect middle_rect(const CachedShape& shape, int dx, int dy) {
+  const ShapePlan& plan = shape.plan;
+  return {dx + plan.x0, dy + plan.y0, dx + plan.x1, dy + plan.y1};
+}
+
+void note_bands(WindowCopy& copy, const CachedShape& shape, int dx, int dy, const PixelRect& clip) {
+  const ShapePlan& plan = shape.plan;
+  for (const ColourBand& band : plan.bands)
+    note_fill(copy, intersect({dx + plan.x0, dy + band.y0, dx + plan.x1, dy + band.y1}, clip), band.pixel);
 }
 
 // The opaque middle of a split shape, band by band; the GC's foreground is put back.
@@ -71,4 +83,7 @@ void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& s
 
 std::size_t cached_shape_count() { return shape_cache().entries.size(); }
 std::size_t cached_shape_rasterise_count() { return shape_cache().rasterise_count; }
-void empty_shape_cache() { shape_cache().entries.clear(); }
+void empty_shape_cache() {
+  shape_cache().entries.clear();
+  forget_all_stored_shapes();
+}

@@ -1,8 +1,10 @@
 // The tracked window's record. The structure events that the window selects say all that the
 // frame needs: a configure notification its size, map and unmap its state. Whatever the server
-// repaints on its own (an exposure, the time the window was unmapped) is forgotten by the copy.
+// repaints on its own (an exposure, the time the window was unmapped) is forgotten by the copy,
+// unless the repaint came before the first drawing: a new window shows its background.
 #include "draw/tracked_window.h"
 
+#include "draw/stored_shapes.h"
 #include "shell/display_close.h"
 
 namespace {
@@ -18,6 +20,8 @@ void set_tracked_size(TrackedWindow& t, int width, int height) {
   t.width = width;
   t.height = height;
   reset_copy(t.copy, width, height);
+  // their clipping was that of the old size
+  if (t.display) forget_stored_shapes(t.display, t.window);
 }
 
 }  // namespace
@@ -35,10 +39,19 @@ void track_window(Display* display, Window window, int width, int height, unsign
   tracked.map = MapState::unknown;
   tracked.format = screen_pixel_format(display);
   tracked.background = to_rgb24(tracked.format, background);
+  tracked.drawn = false;
   set_tracked_size(tracked, width, height);
+  start_blank(tracked.copy, tracked.background);
+}
+
+void note_drawn(TrackedWindow& t) {
+  if (t.drawn) return;
+  t.drawn = true;
+  t.first_drawn = NextRequest(t.display) - 1;
 }
 
 void note_window_event(const XEvent& event) {
+  note_stored_event(event);
   if (!tracked.display || event.xany.window != tracked.window) return;
   switch (event.type) {
     case ConfigureNotify:
@@ -55,6 +68,9 @@ void note_window_event(const XEvent& event) {
       break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
+      // repainted before anything was drawn (the first map, drawn into after it): all that the
+      // copy knows came later
+      if (tracked.drawn && static_cast<long>(e.serial - tracked.first_drawn) < 0) break;
       note_exposed(tracked.copy, {e.x, e.y, e.x + e.width, e.y + e.height}, e.serial);
       break;
     }

@@ -21,10 +21,16 @@ struct TrackedWindow {
   std::uint32_t background = 0;  // 0xRRGGBB of the pixel that XClearArea fills with
   PixelFormat format;
   WindowCopy copy;
+  // the serial of the first request that drew into the window (at most), once there was one
+  bool drawn = false;
+  unsigned long first_drawn = 0;
 };
 
-// The application's window, once created (not yet mapped); one window at a time.
+// The application's window, once created (not yet mapped); one window at a time. Until
+// something is drawn into it, it shows its background wherever it shows at all.
 void track_window(Display* display, Window window, int width, int height, unsigned long background);
+// Drawing into the window: called after each noted drawing request (or just before it).
+void note_drawn(TrackedWindow& t);
 // Map, unmap, configure and expose events of the tracked window; others are ignored.
 void note_window_event(const XEvent& event);
 // The record of `drawable`, or null when it is not the tracked window.

@@ -13,6 +13,35 @@ inline std::uint32_t mix_token(std::uint32_t before, std::uint64_t signature) {
   return 2u << 24 | static_cast<std::uint32_t>(h >> 40);
 }
 
+void remember(WindowCopy& copy, const PixelRect& r, PastDrawing::Kind kind, std::uint64_t value) {
+  if (!copy.blank || r.empty()) return;
+  if (copy.history.size() == history_limit) {
+    copy.blank = false;
+    copy.history.clear();
+    return;
+  }
+  copy.history.push_back({r, kind, value});
+}
+
+// The words of a fresh rectangle of the blank window: its background with the history drawn
+// over it, in order.
+void replay_history(const WindowCopy& copy, KeptRect& k) {
+  std::fill(k.words.begin(), k.words.end(), copy.background);
+  for (const PastDrawing& d : copy.history) {
+    const PixelRect part = intersect(d.rect, k.rect);
+    for (int y = part.y0; y < part.y1; ++y)
+      for (int x = part.x0; x < part.x1; ++x) {
+        std::uint32_t& w = k.at(x, y);
+        if (d.kind == PastDrawing::fill)
+          w = static_cast<std::uint32_t>(d.value);
+        else if (d.kind == PastDrawing::lost)
+          w = word_unknown;
+        else if (w != word_unknown)
+          w = mix_token(w, d.value);
+      }
+  }
+}
+
 // Calls write(kept, part, offset of the part's first pixel, row stride) for every overlap.
 template <typename Write>
 void for_each_kept(WindowCopy& copy, const PixelRect& r, Write write) {
@@ -43,9 +72,19 @@ void reset_copy(WindowCopy& copy, int width, int height) {
   copy.width = std::max(width, 0);
   copy.height = std::max(height, 0);
   copy.kept.clear();
+  copy.blank = false;
+  copy.history.clear();
+}
+
+void start_blank(WindowCopy& copy, std::uint32_t background) {
+  copy.kept.clear();
+  copy.history.clear();
+  copy.blank = true;
+  copy.background = background & 0xffffff;
 }
 
 void forget_rect(WindowCopy& copy, const PixelRect& r) {
+  remember(copy, r, PastDrawing::lost, 0);
   for_each_kept(copy, r, [](std::uint32_t* row, const PixelRect& part, int) {
     std::fill_n(row, part.width(), word_unknown);
   });
@@ -64,6 +103,7 @@ KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r) {
   // reserved whole, so that a kept rectangle stays where it is until the table is emptied
   if (copy.kept.capacity() < kept_limit) copy.kept.reserve(kept_limit);
   KeptRect fresh{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.width()) * r.height(), word_unknown)};
+  if (copy.blank) replay_history(copy, fresh);
   // what an overlapping kept rectangle holds is as good as its own
   for (const KeptRect& k : copy.kept) {
     const PixelRect part = intersect(r, k.rect);
@@ -75,12 +115,15 @@ KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r) {
 }
 
 void note_fill(WindowCopy& copy, const PixelRect& r, std::uint32_t rgb) {
+  remember(copy, r, PastDrawing::fill, rgb & 0xffffff);
   for_each_kept(copy, r, [&](std::uint32_t* row, const PixelRect& part, int) {
     std::fill_n(row, part.width(), rgb & 0xffffff);
   });
 }
 
 void note_pixels(WindowCopy& copy, const PixelRect& r, const std::uint32_t* rgb) {
+  // outside the kept rectangles these pixels are not kept anywhere
+  remember(copy, r, PastDrawing::lost, 0);
   for_each_kept(copy, r, [&](std::uint32_t* row, const PixelRect& part, int y) {
     const std::uint32_t* from =
         rgb + static_cast<std::size_t>(y - r.y0) * static_cast<std::size_t>(r.width()) + (part.x0 - r.x0);
@@ -89,6 +132,7 @@ void note_pixels(WindowCopy& copy, const PixelRect& r, const std::uint32_t* rgb)
 }
 
 void note_mark(WindowCopy& copy, const PixelRect& bounds, std::uint64_t signature) {
+  remember(copy, bounds, PastDrawing::mark, signature);
   for_each_kept(copy, bounds, [&](std::uint32_t* row, const PixelRect& part, int) {
     for (int i = 0; i < part.width(); ++i)
       if (row[i] != word_unknown) row[i] = mix_token(row[i], signature);

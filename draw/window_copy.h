@@ -40,6 +40,15 @@ struct KeptRect {
   }
 };
 
+// One drawing since the window was known to show only its background, for the rectangles kept
+// later: a fill's colour, a mark's signature, or pixels the copy did not keep (lost).
+struct PastDrawing {
+  enum Kind : std::uint8_t { fill, mark, lost };
+  PixelRect rect;
+  Kind kind = lost;
+  std::uint64_t value = 0;
+};
+
 struct WindowCopy {
   int width = 0;
   int height = 0;
@@ -49,17 +58,25 @@ struct WindowCopy {
   // covered, and so undefined
   PixelRect exposed;
   unsigned long exposed_serial = 0;
+  // While `blank`, a rectangle kept starts as the background with `history` drawn over it; a
+  // history longer than history_limit ends that, and rectangles start unknown again.
+  bool blank = false;
+  std::uint32_t background = 0;
+  std::vector<PastDrawing> history;
 };
 
 constexpr std::size_t kept_limit = 128;
+constexpr std::size_t history_limit = 1024;
 
 // Sizing and forgetting
-void reset_copy(WindowCopy& copy, int width, int height);  // nothing kept
+void reset_copy(WindowCopy& copy, int width, int height);  // nothing kept, nothing known
+// The window shows `background` (0xRRGGBB) everywhere and nothing has been drawn yet.
+void start_blank(WindowCopy& copy, std::uint32_t background);
 void forget_rect(WindowCopy& copy, const PixelRect& r);    // the pixels are lost
 // An exposure, sent after the server had done request `serial`: lost, and noted in `exposed`.
 void note_exposed(WindowCopy& copy, const PixelRect& r, unsigned long serial);
 // Starts keeping `r`, which must lie in the window, and returns it; its pixels are unknown until
-// written or read, except where another kept rectangle knows them. A full table starts again
+// written or read, except where another kept rectangle or the blank window's history knows them. A full table starts again
 // with `r` alone; otherwise the rectangles returned stay valid.
 KeptRect& keep_rect(WindowCopy& copy, const PixelRect& r);
 

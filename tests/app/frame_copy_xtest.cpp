@@ -19,6 +19,7 @@
 #include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "draw/render_testing.h"
+#include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "shell/options.h"
 #include "shell/theme.h"
@@ -176,7 +177,10 @@ class FrameCopy : public testing::TestWithParam<const char*> {
     const std::string dir = make_temp_dir("frame-copy");
     setenv("PATH", install_fake_ping(dir, fast_ping_body).c_str(), 1);
   }
-  void TearDown() override { set_shape_composite_from_server(false); }
+  void TearDown() override {
+    set_shape_composite_from_server(false);
+    set_stored_oversize(false);
+  }
 };
 
 TEST_P(FrameCopy, EveryLookDrawsAsTheReadBack) {
@@ -272,6 +276,89 @@ TEST_F(FrameCopy, ACoveredResizedWindowDrawsAsTheReadBack) {
         EXPECT_EQ(first_difference(uncovered.pixels[i], covered.pixels[i], 700), "")
             << covered.steps[i] << ", without the cover";
     }
+}
+
+// A server that refuses every pixmap: each shape is uploaded, and draws as the read-back does.
+TEST_F(FrameCopy, RefusedPixmapsDrawAsTheReadBack) {
+  set_stored_oversize(true);
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live watch" : "example data");
+    expect_drawn_as_read_back("nord", RenderMode::retained, live);
+    EXPECT_EQ(stored_count(session().display), 0u);
+  }
+}
+
+void settled_frame() {
+  redraw_frame();
+  drain_events();
+}
+
+// Over an unchanged window the server's copies draw every shape: nothing is uploaded.
+TEST_F(FrameCopy, WarmFramesUploadNothing) {
+  open_window("nord", RenderMode::retained);
+  show_example_data();
+  drain_events();
+  settled_frame();
+  settled_frame();
+  for (int i = 0; i < 4; ++i) {
+    send(MotionNotify, 100 + 200 * i, 100 + 40 * i);
+    const std::size_t uploads = shape_upload_count(), copies = stored_copy_count();
+    settled_frame();
+    EXPECT_EQ(shape_upload_count() - uploads, 0u) << "motion " << i;
+    // the graph panel, seven column headers, the entry and four buttons
+    EXPECT_EQ(stored_copy_count() - copies, 13u) << "motion " << i;
+  }
+}
+
+// What the server keeps is bounded, and goes with the window's size and with the display. A
+// shape is kept once it has been drawn the same way twice running.
+TEST_F(FrameCopy, ServerCopiesGoWithTheSizeAndTheDisplay) {
+  open_window("nord", RenderMode::retained);
+  Session& s = session();
+  show_example_data();
+  drain_events();
+  settled_frame();
+  settled_frame();
+  EXPECT_EQ(stored_count(s.display), 13u);
+  EXPECT_LE(stored_bytes(), stored_limit_bytes);
+  XResizeWindow(s.display, s.window, 900, 600);
+  drain_events();
+  EXPECT_EQ(stored_count(s.display), 0u);
+  // the first frame reads back what the new size lost
+  for (int i = 0; i < 3; ++i) settled_frame();
+  EXPECT_EQ(stored_count(s.display), 13u);
+  clear_shape_cache();
+  EXPECT_EQ(stored_count(s.display), 0u);
+  settled_frame();
+  settled_frame();
+  EXPECT_EQ(stored_count(s.display), 13u);
+  Display* closed = s.display;
+  XCloseDisplay(s.display);
+  s.display = nullptr;
+  EXPECT_EQ(stored_count(closed), 0u);
+}
+
+// What the server copied from a partly covered window is not trusted: once the cover is gone,
+// the graph panel it lay over draws as the read-back draws it. (The cover lies inside the
+// panel, away from the text under other shapes' margins.)
+TEST_F(FrameCopy, CapturesOfACoveredWindowAreNotUsed) {
+  open_window("nord", RenderMode::retained);
+  Session& s = session();
+  show_example_data();
+  drain_events();
+  const Window cover = map_cover({300, 120, 300, 100});
+  drain_events();
+  settled_frame();
+  settled_frame();
+  XDestroyWindow(s.display, cover);
+  drain_events();
+  settled_frame();
+  settled_frame();
+  const std::vector<unsigned long> drawn = window_pixels();
+  set_shape_composite_from_server(true);
+  redraw_frame();
+  set_shape_composite_from_server(false);
+  EXPECT_EQ(first_difference(window_pixels(), drawn), "");
 }
 
 std::size_t read_backs_of_frame() {

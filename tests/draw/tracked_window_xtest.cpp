@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include "draw/backbuffer.h"
+#include "draw/paint.h"
 #include "draw/tracked_window.h"
 #include "shell/options.h"
 
@@ -90,6 +91,65 @@ TEST_F(Tracked, ExposedPixelsAreForgotten) {
   note_window_event(expose);
   EXPECT_EQ(t.copy.kept[0].at(12, 12), word_unknown);
   EXPECT_EQ(t.copy.kept[0].at(15, 15), 0x2e3440u);
+}
+
+// What a new window knows once mapped and drawn into: its background where nothing was drawn,
+// fills and one-pixel outlines as their pixels, text and wider outlines as marks. The map's
+// exposure came before the drawing and forgets none of it; every known word is what it shows.
+TEST_F(Tracked, ANewWindowKnowsItsBackgroundAndTheOutlines) {
+  XMapWindow(display, window);
+  const int screen = DefaultScreen(display);
+  GC gc = DefaultGC(display, screen);
+  XSetForeground(display, gc, 0x88c0d0);
+  paint_fill(display, window, gc, 10, 10, 50, 30);
+  XSetForeground(display, gc, 0xeceff4);
+  set_line_width(display, gc, 1);
+  paint_rectangle(display, window, gc, 100, 20, 60, 40);
+  set_line_width(display, gc, 0);
+  paint_rectangle(display, window, gc, 180, 20, 60, 40);
+  set_line_width(display, gc, 3);
+  paint_rectangle(display, window, gc, 20, 100, 60, 40);
+  set_line_width(display, gc, 1);
+  XFontStruct* font = XLoadQueryFont(display, "fixed");
+  ASSERT_NE(font, nullptr);
+  paint_text(display, window, gc, font, 0xeceff4, 150, 150, "text");
+  feed_until("mapped and exposed", [&] { return record().map == MapState::viewable; });
+  TrackedWindow& t = *tracked_window(display, window);
+  const KeptRect& all = keep_rect(t.copy, {0, 0, 300, 200});
+  const std::vector<unsigned long> shown = read_pixels(display, window, 0, 0, 300, 200);
+  int known = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const std::uint32_t w = all.at(x, y);
+      if (!word_known(w)) continue;
+      ++known;
+      ASSERT_EQ(w, shown[static_cast<std::size_t>(y) * 300 + x] & 0xffffff) << x << ", " << y;
+    }
+  EXPECT_EQ(all.at(250, 150), 0x2e3440u);
+  EXPECT_EQ(all.at(30, 20), 0x88c0d0u);
+  for (int x : {100, 160, 180, 240}) EXPECT_EQ(all.at(x, 40), 0xeceff4u) << x;
+  EXPECT_EQ(all.at(130, 40), 0x2e3440u);  // inside an outline
+  EXPECT_TRUE(word_marked(all.at(20, 120)));
+  EXPECT_TRUE(word_marked(all.at(152, 147)));
+  EXPECT_GT(known, 300 * 200 - 4000);  // all but the bounds of the two marks
+  XFreeFont(display, font);
+}
+
+// An exposure after the drawing forgets what it exposed.
+TEST_F(Tracked, AnExposureAfterDrawingForgets) {
+  XMapWindow(display, window);
+  feed_until("mapped", [&] { return record().map == MapState::viewable; });
+  const int screen = DefaultScreen(display);
+  XSetForeground(display, DefaultGC(display, screen), 0x88c0d0);
+  paint_fill(display, window, DefaultGC(display, screen), 0, 0, 300, 200);
+  TrackedWindow& t = *tracked_window(display, window);
+  keep_rect(t.copy, {0, 0, 100, 100});
+  // a window mapped over it and gone again: the server repaints what it covered
+  const Window cover = make_window(display, 0, 0, 20, 20, 0xffffff, false);
+  XMapRaised(display, cover);
+  XDestroyWindow(display, cover);
+  feed_until("exposed", [&] { return t.copy.kept[0].at(10, 10) == word_unknown; });
+  EXPECT_EQ(t.copy.kept[0].at(50, 50), 0x88c0d0u);
 }
 
 }  // namespace

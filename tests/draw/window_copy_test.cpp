@@ -75,4 +75,47 @@ TEST(WindowCopy, AFullTableStartsAgain) {
   EXPECT_EQ(copy.kept.size(), 1u);
 }
 
+// A new window: a rectangle kept after the drawing knows what one kept before it knows, except
+// for pixels that were only noted where nothing kept them.
+TEST(WindowCopy, ANewWindowKnowsWhatWasDrawnOverItsBackground) {
+  auto draw = [](WindowCopy& copy) {
+    note_fill(copy, {10, 10, 40, 30}, 0x123456);
+    note_mark(copy, {20, 20, 60, 40}, 7);  // over the fill and the background
+    const std::vector<std::uint32_t> pixels(25, 0xabcdef);
+    note_pixels(copy, {0, 0, 5, 5}, pixels.data());
+    forget_rect(copy, {70, 0, 80, 10});
+  };
+  WindowCopy early, late;
+  reset_copy(early, 100, 50);
+  start_blank(early, 0x2e3440);
+  keep_rect(early, {0, 0, 100, 50});
+  draw(early);
+  reset_copy(late, 100, 50);
+  start_blank(late, 0x2e3440);
+  draw(late);
+  keep_rect(late, {0, 0, 100, 50});
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const bool unkept_pixels = x < 5 && y < 5;
+      EXPECT_EQ(word(late, x, y), unkept_pixels ? word_unknown : word(early, x, y));
+    }
+  EXPECT_EQ(word(late, 90, 45), 0x2e3440u);
+  EXPECT_EQ(word(late, 15, 15), 0x123456u);
+  EXPECT_TRUE(word_marked(word(late, 25, 25)));
+  EXPECT_EQ(word(late, 75, 5), word_unknown);
+}
+
+// Without a blank start, or after more drawing than the history holds, a rectangle starts unknown.
+TEST(WindowCopy, ALongHistoryEndsTheBlankWindow) {
+  WindowCopy copy;
+  reset_copy(copy, 100, 50);
+  keep_rect(copy, {0, 0, 10, 10});
+  EXPECT_EQ(word(copy, 5, 5), word_unknown);
+  start_blank(copy, 0x2e3440);
+  for (std::size_t i = 0; i <= history_limit; ++i) note_fill(copy, {90, 40, 91, 41}, 0x123456);
+  keep_rect(copy, {0, 0, 10, 10});
+  EXPECT_EQ(word(copy, 5, 5), word_unknown);
+}
+
 }  // namespace

@@ -1,0 +1,298 @@
+// The pixmaps of composited placements and the server's answers about them. The X error
+// handler is installed with the first pixmap and passes on every error that is not about one
+// of ours. It runs on whichever thread reads the connection (the worker's screenshot reads it
+// too), so it sees only `watch`, under its lock, and leaves the refusals for the main thread.
+#include "draw/stored_shapes.h"
+
+#include <X11/Xproto.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "shell/display_close.h"
+
+namespace {
+
+struct Watched {
+  Display* display = nullptr;
+  Pixmap pixmap = 0;
+  unsigned long create_serial = 0;
+};
+
+// The pixmaps made lately (those alive and those freed while an error about them may still be
+// on its way), and those the server refused, for the main thread to learn of.
+struct Watch {
+  std::mutex mutex;
+  std::array<Watched, 2 * stored_limit_count> made;
+  std::size_t next = 0;
+  std::vector<Watched> refused;  // reserved, so that the handler does not allocate
+  XErrorHandler previous = nullptr;
+};
+
+Watch watch;
+
+struct Store {
+  std::vector<StoredShape> records;  // reserved whole, so that records stay where they are
+  std::size_t bytes = 0, most_bytes = 0, copies = 0;
+  std::uint64_t clock = 0;
+  bool handler = false;
+  bool oversize = false;
+  std::size_t cap = stored_limit_bytes;  // lowered to what the server took when it refused more
+};
+
+Store store;
+
+// Raised by the pixmap's creation, or naming it (a copy into it, its freeing).
+bool about(const Watched& w, Display* display, const XErrorEvent& e) {
+  return w.pixmap && w.display == display &&
+         (e.resourceid == w.pixmap || (e.serial == w.create_serial && e.request_code == X_CreatePixmap));
+}
+
+int stored_error(Display* display, XErrorEvent* e) {
+  {
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    for (const Watched& w : watch.made)
+      if (about(w, display, *e)) {
+        if (watch.refused.size() < watch.refused.capacity()) watch.refused.push_back(w);
+        return 0;
+      }
+  }
+  return watch.previous ? watch.previous(display, e) : 0;
+}
+
+void install_handler() {
+  if (store.handler) return;
+  watch.refused.reserve(watch.made.size());
+  watch.previous = XSetErrorHandler(stored_error);
+  store.handler = true;
+}
+
+void watch_pixmap(const StoredShape& s) {
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  watch.made[watch.next] = {s.display, s.pixmap, s.create_serial};
+  watch.next = (watch.next + 1) % watch.made.size();
+}
+
+// The pixmaps the server refused (or that are gone): their placements are uploaded from now
+// on, and no more is asked of the server than it held then. A refused pixmap never becomes
+// ready, since the capture into it fails too, so learning of it at the next frame is soon enough.
+void learn_refusals() {
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  if (watch.refused.empty()) return;
+  for (const Watched& w : watch.refused)
+    for (StoredShape& s : store.records)
+      if (s.display == w.display && s.pixmap == w.pixmap && !s.refused) {
+        s.refused = true;
+        s.state = StoredState::empty;
+        store.bytes -= s.bytes;
+      }
+  watch.refused.clear();
+  store.cap = std::min(store.cap, store.bytes);
+}
+
+void release(StoredShape& s) {
+  // freeing a refused pixmap would only raise another error
+  if (s.pixmap && !s.refused) {
+    XFreePixmap(s.display, s.pixmap);
+    store.bytes -= s.bytes;
+  }
+  s = StoredShape{};
+}
+
+void forget_closed(Display* display) {
+  // the connection still takes requests inside XCloseDisplay
+  forget_stored_shapes(display, 0);
+}
+
+bool same_placement(const StoredShape& s, Display* display, Drawable window, const ShapeKey& key, int dx, int dy,
+                    const PixelRect& clip) {
+  return s.display == display && s.window == window && s.dx == dx && s.dy == dy && s.clip == clip && s.key == key;
+}
+
+// The record to reuse: a free one, else the least recently drawn that waits for nothing.
+StoredShape* free_record() {
+  if (store.records.capacity() < stored_limit_count) store.records.reserve(stored_limit_count);
+  for (StoredShape& s : store.records)
+    if (!s.display) return &s;
+  if (store.records.size() < stored_limit_count) {
+    store.records.emplace_back();
+    return &store.records.back();
+  }
+  StoredShape* oldest = nullptr;
+  for (StoredShape& s : store.records)
+    if (s.state != StoredState::pending && (!oldest || s.used < oldest->used)) oldest = &s;
+  if (oldest) release(*oldest);
+  return oldest;
+}
+
+// Room for `bytes` more in the server: the least recently drawn pixmaps are freed for it.
+bool make_room(std::size_t bytes, const StoredShape& keep) {
+  while (store.bytes + bytes > store.cap) {
+    StoredShape* oldest = nullptr;
+    for (StoredShape& s : store.records)
+      if (&s != &keep && s.pixmap && !s.refused && s.state != StoredState::pending &&
+          (!oldest || s.used < oldest->used))
+        oldest = &s;
+    if (!oldest) return false;
+    release(*oldest);
+  }
+  return true;
+}
+
+bool intersects(const PixelRect& a, const PixelRect& b) { return !intersect(a, b).empty(); }
+
+}  // namespace
+
+StoredShape* find_stored_shape(Display* display, Drawable window, const ShapeKey& key, int dx, int dy,
+                               const PixelRect& clip) {
+  for (StoredShape& s : store.records)
+    if (same_placement(s, display, window, key, dx, dy, clip)) return &s;
+  return nullptr;
+}
+
+StoredShape* stored_shape_record(Display* display, Drawable window, const ShapeKey& key, int dx, int dy,
+                                 const PixelRect& clip, const PixelRect& rect, const PixelRect* parts,
+                                 int part_count) {
+  if (StoredShape* s = find_stored_shape(display, window, key, dx, dy, clip)) return s;
+  StoredShape* s = free_record();
+  if (!s) return nullptr;
+  forget_on_close(display, forget_closed);
+  s->display = display;
+  s->window = window;
+  s->key = key;
+  s->dx = dx;
+  s->dy = dy;
+  s->clip = clip;
+  s->rect = rect;
+  // drawn now: the next new placement takes the place of one no longer drawn, not of this one
+  s->used = ++store.clock;
+  // one copy when the parts tile the rectangle; otherwise pixels of the rectangle that the shape
+  // leaves alone would be written back as they were when it was captured
+  std::size_t area = 0;
+  for (int i = 0; i < part_count; ++i) area += static_cast<std::size_t>(parts[i].width()) * parts[i].height();
+  if (area == static_cast<std::size_t>(rect.width()) * rect.height()) {
+    s->copies[0] = rect;
+    s->copy_count = 1;
+  } else {
+    std::copy(parts, parts + part_count, s->copies);
+    s->copy_count = part_count;
+  }
+  return s;
+}
+
+void draw_stored(Display* display, GC gc, StoredShape& s) {
+  // a copy from a pixmap needs no answer: NoExpose events would only cost bandwidth
+  XSetGraphicsExposures(display, gc, False);
+  for (int i = 0; i < s.copy_count; ++i) {
+    const PixelRect& c = s.copies[i];
+    XCopyArea(display, s.pixmap, s.window, gc, c.x0 - s.rect.x0, c.y0 - s.rect.y0, static_cast<unsigned>(c.width()),
+              static_cast<unsigned>(c.height()), c.x0, c.y0);
+  }
+  s.used = ++store.clock;
+  ++store.copies;
+}
+
+void capture_stored(Display* display, GC gc, StoredShape& s, int depth) {
+  s.used = ++store.clock;
+  if (s.refused) return;
+  if (!s.pixmap) {
+    const std::size_t bytes = static_cast<std::size_t>(s.rect.width()) * s.rect.height() * 4;
+    if (bytes > stored_limit_bytes || !make_room(bytes, s)) return;
+    install_handler();
+    s.create_serial = NextRequest(display);
+    const unsigned w = store.oversize ? 40000u : static_cast<unsigned>(s.rect.width());
+    s.pixmap = XCreatePixmap(display, s.window, w, static_cast<unsigned>(s.rect.height()),
+                             static_cast<unsigned>(depth));
+    watch_pixmap(s);
+    s.bytes = bytes;
+    store.bytes += bytes;
+    store.most_bytes = std::max(store.most_bytes, store.bytes);
+  }
+  // the answer to this copy says whether the window showed all of it
+  XSetGraphicsExposures(display, gc, True);
+  s.capture_serial = NextRequest(display);
+  XCopyArea(display, s.window, s.pixmap, gc, s.rect.x0, s.rect.y0, static_cast<unsigned>(s.rect.width()),
+            static_cast<unsigned>(s.rect.height()), 0, 0);
+  s.state = StoredState::pending;
+}
+
+void note_stored_event(const XEvent& event) {
+  if (event.type == NoExpose || event.type == GraphicsExpose) {
+    const Drawable drawable = event.type == NoExpose ? event.xnoexpose.drawable : event.xgraphicsexpose.drawable;
+    for (StoredShape& s : store.records) {
+      if (s.display != event.xany.display || s.pixmap != drawable || s.state != StoredState::pending) continue;
+      // an answer to an earlier capture says nothing of the last one
+      if (static_cast<long>(event.xany.serial - s.capture_serial) < 0) continue;
+      s.state = event.type == NoExpose && !s.refused ? StoredState::ready : StoredState::empty;
+    }
+    return;
+  }
+  if (event.type != Expose) return;
+  // the server repainted part of the window, maybe before a capture read it
+  const XExposeEvent& e = event.xexpose;
+  const PixelRect exposed{e.x, e.y, e.x + e.width, e.y + e.height};
+  for (StoredShape& s : store.records)
+    if (s.display == e.display && s.window == e.window && s.state == StoredState::pending &&
+        intersects(s.rect, exposed))
+      s.state = StoredState::empty;
+}
+
+namespace {
+
+bool any_pending(Display* display) {
+  for (const StoredShape& s : store.records)
+    if (s.display == display && s.state == StoredState::pending) return true;
+  return false;
+}
+
+// Called on the queued events in order: notes the window's exposures (left in the queue for
+// the event loop) and takes the answers about pending pixmaps.
+Bool take_answer(Display*, XEvent* event, XPointer) {
+  if (event->type == Expose) {
+    note_stored_event(*event);
+    return False;
+  }
+  if (event->type != NoExpose && event->type != GraphicsExpose) return False;
+  const Drawable drawable =
+      event->type == NoExpose ? event->xnoexpose.drawable : event->xgraphicsexpose.drawable;
+  for (const StoredShape& s : store.records)
+    if (s.display == event->xany.display && s.pixmap == drawable && s.state == StoredState::pending)
+      return True;
+  return False;
+}
+
+}  // namespace
+
+void settle_stored_shapes(Display* display) {
+  learn_refusals();
+  XEvent event;
+  while (any_pending(display) && XCheckIfEvent(display, &event, take_answer, nullptr)) note_stored_event(event);
+}
+
+void forget_stored_shapes(Display* display, Drawable window) {
+  for (StoredShape& s : store.records)
+    if (s.display == display && (!window || s.window == window)) release(s);
+}
+
+void forget_all_stored_shapes() {
+  for (StoredShape& s : store.records)
+    if (s.display) release(s);
+  // a refusal is not held against the next shapes
+  store.cap = stored_limit_bytes;
+}
+
+std::size_t stored_bytes() { return store.bytes; }
+std::size_t most_stored_bytes() { return store.most_bytes; }
+void reset_most_stored_bytes() { store.most_bytes = store.bytes; }
+std::size_t stored_count(Display* display) {
+  learn_refusals();
+  return static_cast<std::size_t>(std::count_if(store.records.begin(), store.records.end(), [&](const StoredShape& s) {
+    return s.display == display && s.pixmap && !s.refused;
+  }));
+}
+std::size_t stored_copy_count() { return store.copies; }
+void set_stored_oversize(bool on) {
+  store.oversize = on;
+  if (!on) store.cap = stored_limit_bytes;
+}

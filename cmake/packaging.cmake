@@ -54,25 +54,26 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
 endif()" COMPONENT hopmon)
 install(FILES ${PROJECT_BINARY_DIR}/gz/hopmon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT hopmon)
-# a package made by its own authors is native to Debian: its changelog is changelog.gz
-foreach(component hopmon panelkit)
-  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/hopmon)
-  if(component STREQUAL panelkit)
-    set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libpanelkit-dev)
-  endif()
+
+set(CPACK_COMPONENTS_ALL hopmon panelkit)
+set(CPACK_DEBIAN_HOPMON_PACKAGE_NAME hopmon)
+set(CPACK_DEBIAN_PANELKIT_PACKAGE_NAME libpanelkit-dev)
+# a package made by its own authors is native to Debian: its changelog is changelog.gz, in the
+# documentation folder named after the package
+foreach(component ${CPACK_COMPONENTS_ALL})
+  string(TOUPPER ${component} upper)
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/gz/changelog.gz
-          DESTINATION ${doc_dir} COMPONENT ${component})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+          COMPONENT ${component})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL hopmon panelkit)
 set(CPACK_PACKAGE_CONTACT "${HOPMON_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-set(CPACK_DEBIAN_HOPMON_PACKAGE_NAME hopmon)
 set(CPACK_DEBIAN_HOPMON_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_HOPMON_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_HOPMON_PACKAGE_RECOMMENDS iputils-ping)
@@ -86,7 +87,6 @@ output. It is a small X11 program drawn with the core protocol only, with
 twelve colour themes, a CSV log of the machine's network byte counters and a
 PNG screenshot of its own window.")
 
-set(CPACK_DEBIAN_PANELKIT_PACKAGE_NAME libpanelkit-dev)
 set(CPACK_DEBIAN_PANELKIT_PACKAGE_SECTION libdevel)
 # the CMake package finds X11 and links libX11 into the program that uses it
 set(CPACK_DEBIAN_PANELKIT_PACKAGE_DEPENDS libx11-dev)

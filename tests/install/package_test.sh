@@ -45,14 +45,12 @@ if [ "$(id -u)" = 0 ] && ! package_installed hopmon && ! package_installed libpa
     while read -r path; do [ ! -e "$path" ] || echo "$path"; done | sort -u >"$work/before"
   installed=yes
   run_logged install dpkg -i "${debs[@]}"
-  libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   consumer_args=()
 else
   echo "not installing into the system (not root, or a hopmon package is installed already):" \
        "unpacking with dpkg-deb -x"
   root=$work/root
   for deb in "${debs[@]}"; do run_logged unpack dpkg-deb -x "$deb" "$root"; done
-  libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   consumer_args=(-DCMAKE_PREFIX_PATH="$root/usr")
 fi
 
@@ -64,6 +62,7 @@ for package in hopmon libpanelkit-dev; do
     fail "the changelog of $package does not begin with this version"
 done
 check_desktop_files "$root/usr"
+libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_consumer "$source" "" "$libdir/cmake/panelkit" "${consumer_args[@]}"
 
 if [ -n "$installed" ]; then

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 mkdir "$work/bin"
-for tool in grep; do ln -s "$(command -v $tool)" "$work/bin/$tool"; done
+ln -s "$(command -v grep)" "$work/bin/grep"
 cat >"$work/bin/dpkg-query" <<FAKE
 #!$bash
 # dpkg-query -W -f=FORMAT PACKAGE

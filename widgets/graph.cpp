@@ -281,7 +281,7 @@ bool Graph::handle_release(int, int, int button) {
 
 std::string format_value(double v) {
   std::string text;
-  append_value(text, v, 2);
+  append_value(text, v, value_decimals);
   return text;
 }
 

@@ -114,7 +114,8 @@ void legend_text_into(std::string& text, const Series& series);
 int clamp_coord(double v);
 
 // Axis numbers
-std::string format_value(double v);  // two decimals, trailing zeros and point removed
+constexpr int value_decimals = 2;
+std::string format_value(double v);  // value_decimals decimals, trailing zeros and point removed
 void append_value(std::string& text, double v, int decimals);  // the same with `decimals`
 double tick_step(double range);
 // The ticks of [lo, hi] into `ticks`; bounded even where adding the step no longer grows the value.

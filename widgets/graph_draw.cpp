@@ -123,7 +123,6 @@ void axis_ticks(double lo, double hi, double step, std::vector<double>& ticks) {
 }
 
 void axis_labels(const std::vector<double>& ticks, std::vector<std::string>& labels) {
-  constexpr int value_decimals = 2;  // format_value's
   // Ticks closer than this are only the range's guard around a constant series (a few 1e-10
   // apart): told apart, they would read 0.0449999998, 0.045, 0.0450000002, ...
   constexpr int label_decimals = 6;

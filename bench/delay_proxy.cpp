@@ -18,6 +18,8 @@
 #include <deque>
 #include <vector>
 
+#include "shell/byte_order.h"
+
 namespace {
 
 // A limited direction carries packets of at most this size, so that a large read does not
@@ -35,9 +37,6 @@ struct Lane {
   std::int64_t free_ns = 0;
 };
 
-std::uint32_t card32(const unsigned char* m) {
-  return static_cast<std::uint32_t>(m[0] | m[1] << 8 | m[2] << 16) | static_cast<std::uint32_t>(m[3]) << 24;
-}
 unsigned card16(const unsigned char* m) { return static_cast<unsigned>(m[0] | m[1] << 8); }
 
 // What the client sends, request by request (little-endian clients only, as Xlib on x86): only
@@ -64,7 +63,7 @@ struct ClientStream {
     const unsigned units = card16(m + 2);
     if (units == 0) {  // a big request: its length follows
       need = 8;
-      if (head.size() >= need) size = 4 * static_cast<std::size_t>(card32(m + 4));
+      if (head.size() >= need) size = 4 * static_cast<std::size_t>(load_le32(m + 4));
       return;
     }
     size = 4 * static_cast<std::size_t>(units);
@@ -74,13 +73,13 @@ struct ClientStream {
   void read(const unsigned char* m, std::size_t n) {
     if (!setup_done || card16(m + 2) == 0) return;
     if (m[0] == 1 && n >= 20 && window == 0) {  // CreateWindow
-      window = card32(m + 4);
+      window = load_le32(m + 4);
       width = card16(m + 16);
       height = card16(m + 18);
     }
-    if (m[0] == 53 && n >= 16 && window != 0 && card32(m + 8) == window && card16(m + 12) == width &&
+    if (m[0] == 53 && n >= 16 && window != 0 && load_le32(m + 8) == window && card16(m + 12) == width &&
         card16(m + 14) == height)  // CreatePixmap
-      back_buffers.push_back(card32(m + 4));
+      back_buffers.push_back(load_le32(m + 4));
   }
 
   void feed(const unsigned char* p, std::size_t n) {
@@ -133,7 +132,7 @@ struct ServerStream {
         size = type == 1 || type == 35 ? 32 + 4 * extra : 32;
         if (left >= size) {
           if (type == 0 || type == 1) ++proxy.replies;
-          if (type == 14 && client.is_back_buffer(card32(m + 4)) && proxy.no_exposes++ == 0) {
+          if (type == 14 && client.is_back_buffer(load_le32(m + 4)) && proxy.no_exposes++ == 0) {
             proxy.to_server_at_first_no_expose = proxy.to_server_bytes.load();
             proxy.to_client_at_first_no_expose = consumed + static_cast<std::int64_t>(at + size);
             proxy.first_no_expose_ns = steady_ns();

@@ -91,15 +91,19 @@ void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) 
   note_mark(t.copy, clipped(gc, bounds), s.h);
 }
 
-// Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
+// Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1], drawn with `v`.
+void mark_stroke(TrackedWindow& t, GC gc, const XGCValues& v, Op op, std::initializer_list<int> numbers, int x0,
+                 int y0, int x1, int y1) {
+  Signature s = start(op, gc, v);
+  add_ints(s, numbers);
+  mark(t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+}
+
 void mark_stroke(Display* display, Drawable drawable, GC gc, Op op, std::initializer_list<int> numbers, int x0,
                  int y0, int x1, int y1) {
   TrackedWindow* t = drawn_into(display, drawable);
   if (!t) return;
-  const XGCValues v = gc_state(display, gc);
-  Signature s = start(op, gc, v);
-  add_ints(s, numbers);
-  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+  mark_stroke(*t, gc, gc_state(display, gc), op, numbers, x0, y0, x1, y1);
 }
 
 }  // namespace
@@ -209,7 +213,7 @@ void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, i
       note_fill(t->copy, clipped(gc, edge), rgb);
     return;
   }
-  mark_stroke(display, drawable, gc, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
+  mark_stroke(*t, gc, v, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
 }
 
 void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1, int angle2) {

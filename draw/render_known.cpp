@@ -268,18 +268,20 @@ void remember_memo(const KnownBlend& k, const ShapeKey& key, int dx, int dy, con
 // Keeps what the window shows of the placement in the server once it has been drawn the same
 // way twice running (what lay below it, gathered before anything was read back, and what was
 // drawn), unless a capture of it is on its way already. A placement whose pixels change from
-// frame to frame is not captured at all.
+// frame to frame is not captured at all. `s` is the placement's record when it has one.
 void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& t, const CachedShape& shape,
                      const ShapeKey& key, int dx, int dy, const Rect& clip, const Rect& ink, bool split,
-                     const KnownBlend& k) {
+                     const KnownBlend& k, StoredShape* s) {
   // nothing of it shows in the window
   if (intersect(clip, ink).empty()) return;
-  PixelRect parts[5];
-  std::copy(k.b.parts, k.b.parts + k.b.count, parts);
-  int count = k.b.count;
-  if (split) parts[count++] = intersect(middle_rect(shape, dx, dy), clip);
-  StoredShape* s = stored_shape_record(display, drawable, key, dx, dy, clip, intersect(clip, ink), parts, count);
-  if (!s) return;
+  if (!s) {
+    PixelRect parts[5];
+    std::copy(k.b.parts, k.b.parts + k.b.count, parts);
+    int count = k.b.count;
+    if (split) parts[count++] = intersect(middle_rect(shape, dx, dy), clip);
+    s = stored_shape_record(display, drawable, key, dx, dy, clip, intersect(clip, ink), parts, count);
+    if (!s) return;
+  }
   const bool same = s->below == below_now && s->result.size() == k.b.total &&
                     std::equal(s->result.begin(), s->result.end(), k.space);
   if (!same) {
@@ -330,7 +332,7 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   if (!upload_parts(display, drawable, gc, t, k, fills, foreground)) return Drawn::declined;
   if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);
   if (memorable && !memo) remember_memo(k, key, dx, dy, clip, below, read_serial);
-  if (storable) offer_to_server(display, drawable, gc, t, shape, key, dx, dy, clip, ink, split, k);
+  if (storable) offer_to_server(display, drawable, gc, t, shape, key, dx, dy, clip, ink, split, k, stored);
   return Drawn::blended;
 }
 

@@ -69,16 +69,15 @@ void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& s
                 const PixelRect& clip, unsigned long foreground) {
   const ShapePlan& plan = shape.plan;
   const PixelFormat format = screen_pixel_format(display);
-  TrackedWindow* tracked = tracked_window(display, drawable);
   for (const ColourBand& band : plan.bands) {
     const PixelRect r = intersect({dx + plan.x0, dy + band.y0, dx + plan.x1, dy + band.y1}, clip);
     if (r.empty()) continue;
     XSetForeground(display, gc, from_rgb24(format, band.pixel));
     XFillRectangle(display, drawable, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
                    static_cast<unsigned>(r.y1 - r.y0));
-    if (tracked) note_fill(tracked->copy, r, band.pixel);
   }
   XSetForeground(display, gc, foreground);
+  if (TrackedWindow* tracked = tracked_window(display, drawable)) note_bands(tracked->copy, shape, dx, dy, clip);
 }
 
 std::size_t cached_shape_count() { return shape_cache().entries.size(); }

@@ -10,6 +10,7 @@
 #include <array>
 #include <mutex>
 
+#include "draw/pixel_io.h"
 #include "shell/display_close.h"
 
 namespace {
@@ -142,6 +143,13 @@ bool make_room(std::size_t bytes, const StoredShape& keep) {
 
 bool intersects(const PixelRect& a, const PixelRect& b) { return !intersect(a, b).empty(); }
 
+// The pixmap that a NoExpose or GraphicsExpose answers for; 0 for any other event.
+Drawable answered(const XEvent& event) {
+  if (event.type == NoExpose) return event.xnoexpose.drawable;
+  if (event.type == GraphicsExpose) return event.xgraphicsexpose.drawable;
+  return 0;
+}
+
 }  // namespace
 
 StoredShape* find_stored_shape(Display* display, Drawable window, const ShapeKey& key, int dx, int dy,
@@ -170,8 +178,8 @@ StoredShape* stored_shape_record(Display* display, Drawable window, const ShapeK
   // one copy when the parts tile the rectangle; otherwise pixels of the rectangle that the shape
   // leaves alone would be written back as they were when it was captured
   std::size_t area = 0;
-  for (int i = 0; i < part_count; ++i) area += static_cast<std::size_t>(parts[i].width()) * parts[i].height();
-  if (area == static_cast<std::size_t>(rect.width()) * rect.height()) {
+  for (int i = 0; i < part_count; ++i) area += area_of(parts[i]);
+  if (area == area_of(rect)) {
     s->copies[0] = rect;
     s->copy_count = 1;
   } else {
@@ -218,8 +226,7 @@ void capture_stored(Display* display, GC gc, StoredShape& s, int depth) {
 }
 
 void note_stored_event(const XEvent& event) {
-  if (event.type == NoExpose || event.type == GraphicsExpose) {
-    const Drawable drawable = event.type == NoExpose ? event.xnoexpose.drawable : event.xgraphicsexpose.drawable;
+  if (const Drawable drawable = answered(event)) {
     for (StoredShape& s : store.records) {
       if (s.display != event.xany.display || s.pixmap != drawable || s.state != StoredState::pending) continue;
       // an answer to an earlier capture says nothing of the last one
@@ -253,9 +260,8 @@ Bool take_answer(Display*, XEvent* event, XPointer) {
     note_stored_event(*event);
     return False;
   }
-  if (event->type != NoExpose && event->type != GraphicsExpose) return False;
-  const Drawable drawable =
-      event->type == NoExpose ? event->xnoexpose.drawable : event->xgraphicsexpose.drawable;
+  const Drawable drawable = answered(*event);
+  if (!drawable) return False;
   for (const StoredShape& s : store.records)
     if (s.display == event->xany.display && s.pixmap == drawable && s.state == StoredState::pending)
       return True;

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/worker.h"
 

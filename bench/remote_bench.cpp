@@ -41,6 +41,7 @@
 #include "bench/quiet_stdout.h"
 #include "draw/backbuffer.h"
 #include "draw/render_testing.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
 #include "support/hopmon.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "draw/tracked_window.h"
 #include "draw/upload_plan.h"
 #include "shell/xerror.h"
 
@@ -14,6 +13,11 @@ std::size_t read_back_count = 0;
 std::size_t upload_count = 0;
 
 }  // namespace
+
+PixelFormat screen_pixel_format(Display* display) {
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  return pixel_format(visual->red_mask, visual->green_mask, visual->blue_mask);
+}
 
 // Grown only: shrinking and growing again would clear it every time.
 std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size) {

@@ -62,9 +62,8 @@ void composite_rows(const ShapeImage& image, int sx, int sy, const Back& back, i
   }
 }
 
-inline std::size_t area_of(const PixelRect& r) {
-  return static_cast<std::size_t>(r.x1 - r.x0) * static_cast<std::size_t>(r.y1 - r.y0);
-}
+// The true-colour layout of the screen's default visual.
+PixelFormat screen_pixel_format(Display* display);
 
 // Buffers
 // Room for `size` pixels in `buffer`, grown only.

@@ -5,8 +5,9 @@
 // that copy with NoExpose: a GraphicsExpose (part of the window covered or off screen), an
 // exposure of the window in between or an X error (the server refused the pixmap) leaves the
 // placement to be uploaded. Nothing waits for the server: the answers arrive as events and
-// errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by stored_limit_bytes and stored_limit_count; freed when the window's size
-// changes, the shape cache is emptied and the display closes.
+// errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by
+// stored_limit_bytes and stored_limit_count; freed when the window's size changes, the shape
+// cache is emptied and the display closes.
 #pragma once
 #include <X11/Xlib.h>
 
@@ -51,6 +52,11 @@ StoredShape* stored_shape_record(Display* display, Drawable window, const ShapeK
                                  int part_count);
 // Draws a ready record into its window with `gc` (graphics exposures off).
 void draw_stored(Display* display, GC gc, StoredShape& s);
+// The record is drawn, by draw_stored or by copies of its pixmap sent later.
+void stored_drawn(StoredShape& s);
+// A frame starts: what it draws is not evicted until it is sent.
+void begin_stored_frame();
+void end_stored_frame();
 // Fills the record's pixmap from the window, which has just been drawn (graphics exposures on).
 void capture_stored(Display* display, GC gc, StoredShape& s, int depth);
 // NoExpose and GraphicsExpose of the pixmaps, exposures of their window.

@@ -4,8 +4,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include "draw/pixel_io.h"
 #include "draw/window_copy.h"
-#include "shell/pixel_format.h"
 
 // Whether the window is viewable; unknown until its first map or unmap notification, when the
 // server is asked instead.
@@ -31,12 +31,10 @@ struct TrackedWindow {
 void track_window(Display* display, Window window, int width, int height, unsigned long background);
 // Drawing into the window: called after each noted drawing request (or just before it).
 void note_drawn(TrackedWindow& t);
-// Map, unmap, configure and expose events of the tracked window; others are ignored.
-void note_window_event(const XEvent& event);
+// Map, unmap, configure and expose events of the tracked window; others are ignored. The
+// engine's own note_window_event (draw/frame_list.h) passes them on.
+void note_tracked_event(const XEvent& event);
 // The record of `drawable`, or null when it is not the tracked window.
 TrackedWindow* tracked_window(Display* display, Drawable drawable);
 // Forgets the window; closing its display does so too.
 void forget_tracked_window();
-
-// The true-colour layout of the screen's default visual.
-PixelFormat screen_pixel_format(Display* display);

@@ -20,6 +20,7 @@
 #include "draw/backbuffer.h"
 #include "draw/render_testing.h"
 #include "draw/stored_shapes.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/options.h"
 #include "shell/theme.h"

@@ -375,7 +375,12 @@ void begin_frame(Display* display, Window window) {
   if (frames.recording) send_frame(frames.display, frames.window);
   settle_stored_shapes(display);
   TrackedWindow* t = tracked_window(display, window);
-  if (!frames.diff || !t) return;
+  if (!t) return;
+  if (!frames.diff) {
+    // sent whole: the list no longer says what the window shows
+    frames.last_valid = false;
+    return;
+  }
   if (display != frames.display || window != frames.window) {
     frames.display = display;
     frames.window = window;

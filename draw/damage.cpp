@@ -47,7 +47,7 @@ void add_damage(Damage& damage, const PixelRect& r) {
       settle(damage, i);
       return;
     }
-  if (damage.count == damage_limit) {
+  if (damage.count >= damage_merged) {
     int best_i = 0, best_j = 1;
     std::int64_t best = INT64_MAX;
     for (int i = 0; i < damage.count; ++i)
@@ -85,4 +85,26 @@ Damage damage_within(const Damage& damage, const PixelRect& r) {
     if (!part.empty()) out.rects[out.count++] = part;
   }
   return out;
+}
+
+bool damage_outside(const Damage& damage, const PixelRect& r, Damage& out) {
+  out = Damage{};
+  for (int i = 0; i < damage.count; ++i) {
+    const PixelRect& d = damage.rects[i];
+    const PixelRect in = intersect(d, r);
+    if (in.empty()) {
+      if (out.count == damage_limit) return false;
+      out.rects[out.count++] = d;
+      continue;
+    }
+    // above, below, then left and right of the part inside
+    const PixelRect pieces[4] = {{d.x0, d.y0, d.x1, in.y0}, {d.x0, in.y1, d.x1, d.y1}, {d.x0, in.y0, in.x0, in.y1},
+                                 {in.x1, in.y0, d.x1, in.y1}};
+    for (const PixelRect& piece : pieces) {
+      if (piece.empty()) continue;
+      if (out.count == damage_limit) return false;
+      out.rects[out.count++] = piece;
+    }
+  }
+  return true;
 }

@@ -3,15 +3,18 @@
 #pragma once
 #include "draw/window_copy.h"
 
-constexpr int damage_limit = 16;
+// add_damage keeps at most damage_merged rectangles; the rest of the room is for the pieces
+// that damage_outside cuts.
+constexpr int damage_merged = 16;
+constexpr int damage_limit = 4 * damage_merged;
 
 struct Damage {
   PixelRect rects[damage_limit];
   int count = 0;
 };
 
-// Adds `r` to the damage: into a rectangle it barely grows, else as a rectangle of its own; a
-// full list merges the two rectangles whose bounds waste the least.
+// Adds `r` to the damage: into a rectangle it barely grows, else as a rectangle of its own; at
+// damage_merged rectangles, the two whose bounds waste the least are merged.
 void add_damage(Damage& damage, const PixelRect& r);
 // Whether any rectangle of the damage meets `r`.
 bool touches(const Damage& damage, const PixelRect& r);
@@ -19,3 +22,5 @@ bool touches(const Damage& damage, const PixelRect& r);
 bool holds(const Damage& damage, const PixelRect& r);
 // The damage inside `r` only.
 Damage damage_within(const Damage& damage, const PixelRect& r);
+// The damage outside `r`, exactly (no merging): false when the pieces do not fit.
+bool damage_outside(const Damage& damage, const PixelRect& r, Damage& out);

@@ -8,6 +8,7 @@
 #include "draw/frame_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "draw/damage.h"
@@ -33,6 +34,7 @@ struct Part {
 
 struct Op {
   bool shape = false;
+  bool overlay = false;      // mark_overlay: its area in p.clip
   Primitive p;               // its points and text in the list's pools
   std::size_t data = 0;
   std::size_t first_part = 0, part_count = 0;
@@ -75,6 +77,7 @@ struct Frames {
   Damage lost;           // what it lost since the last frame
   Damage promoted;       // drawn whole this frame, for a capture
   int open_shape = -1;
+  std::uint64_t last_underlay = 0;  // the hash of what lay below the last frame's overlay
   // the clip that the drawing set on the GC
   GC gc = nullptr;
   bool clipped = false;
@@ -298,8 +301,10 @@ void replay_part(Replay& r, const Part& part) {
   }
 }
 
-void replay(Replay& r) {
-  for (const Op& op : r.list.ops) {
+void replay(Replay& r, std::size_t first = 0, std::size_t end = SIZE_MAX) {
+  end = std::min(end, r.list.ops.size());
+  for (std::size_t i = first; i < end; ++i) {
+    const Op& op = r.list.ops[i];
     if (!touches(r.damage, op.p.bounds)) continue;
     ++frames.counts.sent;
     if (!op.shape) {
@@ -308,6 +313,119 @@ void replay(Replay& r) {
     }
     for (std::size_t i = 0; i < op.part_count; ++i) replay_part(r, r.list.parts[op.first_part + i]);
   }
+}
+
+// What lies below an overlay
+
+// The key of a placement that holds no shape but what the window showed in its rectangle.
+const ShapeKey underlay_key{};
+
+struct Underlay {
+  std::size_t mark = 0;   // the overlay's operation
+  PixelRect rect;         // covered whole by one operation before it
+  std::uint64_t hash = 0; // what was drawn there from that operation on
+};
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
+
+// The list's first overlay and what lies below it; false when there is none, or nothing before
+// it covers a good part of its area whole (what lay there before the frame would then show).
+bool find_underlay(const List& list, const PixelRect& window, Underlay& u) {
+  std::size_t mark = list.ops.size();
+  for (std::size_t i = 0; i < list.ops.size() && mark == list.ops.size(); ++i)
+    if (list.ops[i].overlay) mark = i;
+  if (mark == list.ops.size()) return false;
+  const PixelRect area = intersect(list.ops[mark].p.clip, window);
+  std::size_t cover = mark;
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < mark; ++i) {
+    const PixelRect in = intersect(list.ops[i].p.opaque, area);
+    if (!in.empty() && area_of(in) >= best) {
+      best = area_of(in);
+      cover = i;
+    }
+  }
+  // too small to be worth a pixmap
+  if (cover == mark || best < 64 * 64) return false;
+  u.mark = mark;
+  u.rect = intersect(list.ops[cover].p.opaque, area);
+  u.hash = mix(mix(mix(mix(1469598103934665603ull, u.rect.x0), u.rect.y0), u.rect.x1), u.rect.y1);
+  for (std::size_t i = cover; i < mark; ++i) {
+    const Op& op = list.ops[i];
+    if (intersect(op.p.bounds, u.rect).empty()) continue;
+    u.hash = mix(mix(u.hash, op.p.signature), static_cast<std::uint64_t>(op.p.bounds.x0) << 32 | static_cast<std::uint32_t>(op.p.bounds.y0));
+    u.hash = mix(u.hash, static_cast<std::uint64_t>(op.p.bounds.x1) << 32 | static_cast<std::uint32_t>(op.p.bounds.y1));
+  }
+  return true;
+}
+
+StoredShape* find_underlay_record(Display* display, Window window, const Underlay& u) {
+  return find_stored_shape(display, window, underlay_key, static_cast<int>(u.hash & 0x7fffffff),
+                           static_cast<int>(u.hash >> 33), u.rect);
+}
+
+// The frame with what lies below the overlay copied from the server's pixmap inside its
+// rectangle: the operations before the overlay are sent outside it only.
+bool replay_over_underlay(Replay& r, const Underlay& u, const StoredShape& s) {
+  static Damage outside;
+  if (!damage_outside(r.damage, u.rect, outside)) return false;
+  Replay before{r.display, r.drawable, r.gc, r.list, outside, {}};
+  replay(before, 0, u.mark);
+  XSetClipMask(r.display, r.gc, None);
+  XSetGraphicsExposures(r.display, r.gc, False);
+  for (int i = 0; i < r.damage.count; ++i) {
+    const PixelRect c = intersect(r.damage.rects[i], u.rect);
+    if (c.empty()) continue;
+    XCopyArea(r.display, s.pixmap, r.drawable, r.gc, c.x0 - s.rect.x0, c.y0 - s.rect.y0,
+              static_cast<unsigned>(c.width()), static_cast<unsigned>(c.height()), c.x0, c.y0);
+  }
+  r.clip = ServerClip{true, true, false, {}};
+  replay(r, u.mark + 1);
+  return true;
+}
+
+// Sends the frame, keeping what lies below its overlay in the server, or mending the damage
+// inside it from there.
+void replay_frame(Replay& r, const TrackedWindow& t, Damage& damage) {
+  const PixelRect window{0, 0, t.width, t.height};
+  Underlay u;
+  if (!find_underlay(r.list, window, u)) {
+    replay(r);
+    return;
+  }
+  const bool again = u.hash == frames.last_underlay;
+  frames.last_underlay = u.hash;
+  StoredShape* s = find_underlay_record(r.display, r.drawable, u);
+  if (s && s->state == StoredState::ready && touches(damage, u.rect)) {
+    stored_drawn(*s);
+    if (replay_over_underlay(r, u, *s)) {
+      frames.counts.underlay_copied = true;
+      return;
+    }
+    replay(r);
+    return;
+  }
+  // drawn the same way twice running: drawn whole this time, and kept
+  const bool keep = again && t.map == MapState::viewable && (!s || (s->state == StoredState::empty && !s->refused));
+  if (!keep) {
+    replay(r);
+    return;
+  }
+  if (!s) {
+    s = stored_shape_record(r.display, r.drawable, underlay_key, static_cast<int>(u.hash & 0x7fffffff),
+                            static_cast<int>(u.hash >> 33), u.rect, u.rect, &u.rect, 1);
+    if (!s) {
+      replay(r);
+      return;
+    }
+  }
+  add_damage(damage, u.rect);
+  replay(r, 0, u.mark);
+  XSetClipMask(r.display, r.gc, None);
+  r.clip = ServerClip{true, true, false, {}};
+  capture_stored(r.display, r.gc, *s, t.depth);
+  frames.counts.underlay_captured = true;
+  replay(r, u.mark + 1);
 }
 
 // Comparing two frames
@@ -422,7 +540,10 @@ void send_frame(Display* display, Window window) {
                  primitive_gc_mask | GCFont | GCGraphicsExposures, &saved);
     GC gc = frames.gc ? frames.gc : DefaultGC(display, DefaultScreen(display));
     Replay r{display, window, gc, current(), damage, {}};
-    replay(r);
+    if (t)
+      replay_frame(r, *t, damage);
+    else
+      replay(r);
     XChangeGC(display, gc, primitive_gc_mask | GCGraphicsExposures, &saved);
     if (saved.font != ~0ul) XSetFont(display, gc, saved.font);
     if (r.clip.known) set_clip_now(display, gc, frames.clipped, frames.clip);
@@ -510,6 +631,14 @@ void clip_gc(Display* display, GC gc, bool clipped, const PixelRect& r) {
   set_clip_now(display, gc, clipped, r);
 }
 
+void mark_overlay(Display* display, Drawable drawable, const PixelRect& area) {
+  if (!recording_into(display, drawable)) return;
+  Primitive p;
+  p.clip = area;
+  p.signature = mix(mix(mix(mix(0x6f7665726c6179ull, area.x0), area.y0), area.x1), area.y1);
+  record(p).overlay = true;
+}
+
 void begin_shape(Display* display, Drawable drawable, const PixelRect& bounds, std::uint64_t signature) {
   if (!recording_into(display, drawable)) {
     drawn_outside(display, drawable, bounds);
@@ -524,10 +653,11 @@ void begin_shape(Display* display, Drawable drawable, const PixelRect& bounds, s
   frames.open_shape = static_cast<int>(current().ops.size()) - 1;
 }
 
-void end_shape(Display* display, Drawable drawable, std::uint64_t outcome) {
+void end_shape(Display* display, Drawable drawable, std::uint64_t outcome, const PixelRect& opaque) {
   if (!recording_into(display, drawable) || frames.open_shape < 0) return;
-  std::uint64_t& signature = current().ops[static_cast<std::size_t>(frames.open_shape)].p.signature;
-  signature = (signature ^ outcome) * 0x100000001b3ull;
+  Primitive& p = current().ops[static_cast<std::size_t>(frames.open_shape)].p;
+  p.signature = mix(p.signature, outcome);
+  p.opaque = intersect(opaque, p.bounds);
   frames.open_shape = -1;
 }
 

@@ -30,6 +30,7 @@ enum class PrimitiveKind : std::uint8_t { clear, fill, fill_arc, line, lines, re
 struct Primitive {
   PrimitiveKind kind = PrimitiveKind::fill;
   PixelRect bounds;           // all it may touch, inside its clip
+  PixelRect opaque;           // what it covers whole, whatever lay below
   std::uint64_t signature = 0;
   XGCValues gc{};             // with the GC's clip, as the drawing set them
   bool clipped = false;
@@ -43,10 +44,16 @@ void draw_primitive(Display* display, Drawable drawable, GC gc, const Primitive&
 // The GC's clip rectangle (paint_clip), or none: set now, or when the frame is sent.
 void clip_gc(Display* display, GC gc, bool clipped, const PixelRect& r);
 
+// What follows in the frame is drawn over what was drawn inside `area` before (a crosshair over a
+// plot): once that has been drawn the same way twice running, the server keeps it in a pixmap
+// (draw/stored_shapes.h), and a change of what follows is mended inside `area` by copies from it.
+void mark_overlay(Display* display, Drawable drawable, const PixelRect& area);
+
 // A composited shape's requests (draw/render_known.h), between begin_shape and end_shape
 void begin_shape(Display* display, Drawable drawable, const PixelRect& bounds, std::uint64_t signature);
-// `outcome` tells apart the ways a shape can end up drawn (blended, opaque after a failed read).
-void end_shape(Display* display, Drawable drawable, std::uint64_t outcome);
+// `outcome` tells apart the ways a shape can end up drawn (blended, opaque after a failed read);
+// it covered `opaque` whole.
+void end_shape(Display* display, Drawable drawable, std::uint64_t outcome, const PixelRect& opaque);
 // 0xRRGGBB pixels of `r`, row by row; with `fills`, runs of one colour go as fills and the GC's
 // foreground is put back to `foreground`.
 bool send_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r,
@@ -65,5 +72,7 @@ struct FrameCounts {
   long sent = 0;       // of them, sent again
   int damage_rects = 0;
   long damage_area = 0;
+  bool underlay_copied = false;   // what lies below the overlay was copied from the server
+  bool underlay_captured = false;
 };
 FrameCounts last_frame_counts();

@@ -152,6 +152,10 @@ void paint_unclip(Display* display, GC gc) {
   clip_gc(display, gc, false, {});
 }
 
+void paint_overlay(Display* display, Drawable drawable, int x, int y, int w, int h) {
+  mark_overlay(display, drawable, {x, y, x + w, y + h});
+}
+
 void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
   const TrackedWindow* t = tracked_window(display, window);
   Primitive p;
@@ -165,6 +169,7 @@ void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
     const int x1 = w == 0 ? t->width : x + w;
     const int y1 = h == 0 ? t->height : y + h;
     p.bounds = {x, y, x1, y1};
+    p.opaque = p.bounds;
     Signature s;
     add_ints(s, {0, x, y, x1, y1});
     p.signature = s.h;
@@ -177,7 +182,8 @@ void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w,
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::fill, gc, v);
   add_ints(s, {x, y, w, h});
-  const Primitive p = primitive(PrimitiveKind::fill, gc, v, {x, y, x + std::max(w, 0), y + std::max(h, 0)}, s, {x, y, w, h});
+  Primitive p = primitive(PrimitiveKind::fill, gc, v, {x, y, x + std::max(w, 0), y + std::max(h, 0)}, s, {x, y, w, h});
+  if (draws_foreground(v)) p.opaque = p.bounds;
   TrackedWindow* t = draw(display, drawable, gc, p);
   if (!t || w <= 0 || h <= 0) return;
   if (draws_foreground(v))

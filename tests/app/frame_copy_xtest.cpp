@@ -299,8 +299,9 @@ Pictures run_small_changes() {
     out.steps.push_back(step);
     out.pixels.push_back(window_pixels(width, height));
     // the copy's words are 0xRRGGBB, which only a 24-bit screen's pixels are
-    if (DefaultDepth(s.display, DefaultScreen(s.display)) == 24)
+    if (DefaultDepth(s.display, DefaultScreen(s.display)) == 24) {
       EXPECT_EQ(copy_disagrees(out.pixels.back(), width), "") << step;
+    }
   };
   show_example_data();
   drain_events(true);
@@ -401,6 +402,37 @@ TEST_F(FrameCopy, FramesSentInPartDrawAsWholeFramesAtEveryDepth) {
   setenv("DISPLAY", shared.c_str(), 1);
 }
 
+// Over an unchanged plot the crosshair's frames send little: once the plot below it has been
+// drawn the same way twice, the server keeps it, and each motion mends the crosshair's old place
+// with copies from there, sending again only the crosshair, the read-out and what lies outside
+// the plot.
+TEST_F(FrameCopy, TheCrosshairMovesOverAPlotKeptInTheServer) {
+  for (const char* theme : {"", "nord"}) {
+    SCOPED_TRACE(testing::Message() << "look '" << theme << "'");
+    open_window(theme, RenderMode::retained);
+    show_example_data();
+    drain_events(true);
+    redraw_frame();
+    drain_events(true);
+    motion(400, 150);
+    motion(420, 160);
+    EXPECT_TRUE(last_frame_counts().underlay_captured);
+    for (int i = 0; i < 5; ++i) {
+      motion(440 + 30 * i, 150 + 10 * i);
+      const FrameCounts c = last_frame_counts();
+      EXPECT_TRUE(c.underlay_copied) << "motion " << i;
+      // the crosshair's two lines and its read-out box, its text and its outline
+      EXPECT_LE(c.sent, 8) << "motion " << i;
+    }
+    // a round changes the plot: drawn again, and kept again
+    start_watch();
+    tick();
+    drain_events(true);
+    motion(400, 150);
+    EXPECT_FALSE(last_frame_counts().underlay_copied);
+  }
+}
+
 // A server that refuses every pixmap: each shape is uploaded, and draws as the read-back does.
 TEST_F(FrameCopy, RefusedPixmapsDrawAsTheReadBack) {
   set_stored_oversize(true);
@@ -428,8 +460,9 @@ TEST_F(FrameCopy, WarmFramesUploadNothing) {
     const std::size_t uploads = shape_upload_count(), copies = stored_copy_count();
     settled_frame();
     EXPECT_EQ(shape_upload_count() - uploads, 0u) << "motion " << i;
-    // the graph panel, seven column headers, the entry and four buttons
-    EXPECT_EQ(stored_copy_count() - copies, 13u) << "motion " << i;
+    // the graph panel, seven column headers, the entry and four buttons, and what lies below
+    // the crosshair once it is kept
+    EXPECT_EQ(stored_copy_count() - copies, last_frame_counts().underlay_copied ? 14u : 13u) << "motion " << i;
   }
 }
 

@@ -43,11 +43,11 @@ TEST(Damage, NeighboursMergeAndCrossingLinesStayApart) {
 // A full list merges the two rectangles that waste the least, and still holds everything.
 TEST(Damage, AFullListMergesTheCheapestPair) {
   Damage d;
-  for (int i = 0; i < damage_limit; ++i) add_damage(d, {i * 100, 0, i * 100 + 10, 10});
-  EXPECT_EQ(d.count, damage_limit);
+  for (int i = 0; i < damage_merged; ++i) add_damage(d, {i * 100, 0, i * 100 + 10, 10});
+  EXPECT_EQ(d.count, damage_merged);
   add_damage(d, {5000, 5000, 5010, 5010});
-  EXPECT_LE(d.count, damage_limit);
-  for (int i = 0; i < damage_limit; ++i) expect_holds_all(d, {i * 100, 0, i * 100 + 10, 10});
+  EXPECT_LE(d.count, damage_merged);
+  for (int i = 0; i < damage_merged; ++i) expect_holds_all(d, {i * 100, 0, i * 100 + 10, 10});
   expect_holds_all(d, {5000, 5000, 5010, 5010});
   // the neighbours along the row were merged, not the far rectangle into them
   EXPECT_LT(area(d), 2000 * 10 + 100);

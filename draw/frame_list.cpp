@@ -244,6 +244,20 @@ bool closed(const XPoint* points, int count) {
   return points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
 }
 
+// An outline draws only near its edges: whether the damage meets one of them.
+bool outline_touches(const Damage& damage, const Primitive& p) {
+  if (p.kind != PrimitiveKind::rectangle || p.gc.line_width > 1) return true;
+  const int pad = 2;
+  const int x0 = p.n[0], y0 = p.n[1], x1 = p.n[0] + p.n[2], y1 = p.n[1] + p.n[3];
+  const PixelRect edges[4] = {{x0 - pad, y0 - pad, x1 + pad + 1, y0 + pad + 1},
+                              {x0 - pad, y1 - pad, x1 + pad + 1, y1 + pad + 1},
+                              {x0 - pad, y0 - pad, x0 + pad + 1, y1 + pad + 1},
+                              {x1 - pad, y0 - pad, x1 + pad + 1, y1 + pad + 1}};
+  for (const PixelRect& e : edges)
+    if (touches(damage, intersect(e, p.bounds))) return true;
+  return false;
+}
+
 void replay_primitive(Replay& r, const Op& op) {
   const Primitive& p = op.p;
   const XPoint* points = r.list.points.data() + op.data;
@@ -260,6 +274,12 @@ void replay_primitive(Replay& r, const Op& op) {
   }
   XGCValues v = p.gc;
   XChangeGC(r.display, r.gc, primitive_gc_mask | (p.kind == PrimitiveKind::text ? GCFont : 0), &v);
+  // all it can draw lies inside the damage and its own clip: no clip is needed
+  if (holds(r.damage, p.reach) && (!p.clipped || intersect(p.reach, p.clip) == p.reach)) {
+    server_clip(r, true, false, {});
+    issue(r.display, r.drawable, r.gc, p, points, text);
+    return;
+  }
   server_clip(r, false, p.clipped, p.clip);
   if (p.kind == PrimitiveKind::lines && p.count > 2 && p.gc.line_width > 0 && p.gc.line_style == LineSolid &&
       !closed(points, p.count)) {
@@ -305,7 +325,7 @@ void replay(Replay& r, std::size_t first = 0, std::size_t end = SIZE_MAX) {
   end = std::min(end, r.list.ops.size());
   for (std::size_t i = first; i < end; ++i) {
     const Op& op = r.list.ops[i];
-    if (!touches(r.damage, op.p.bounds)) continue;
+    if (!touches(r.damage, op.p.bounds) || !outline_touches(r.damage, op.p)) continue;
     ++frames.counts.sent;
     if (!op.shape) {
       replay_primitive(r, op);

@@ -30,6 +30,7 @@ enum class PrimitiveKind : std::uint8_t { clear, fill, fill_arc, line, lines, re
 struct Primitive {
   PrimitiveKind kind = PrimitiveKind::fill;
   PixelRect bounds;           // all it may touch, inside its clip
+  PixelRect reach;            // the same without the clip
   PixelRect opaque;           // what it covers whole, whatever lay below
   std::uint64_t signature = 0;
   XGCValues gc{};             // with the GC's clip, as the drawing set them

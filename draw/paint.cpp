@@ -106,6 +106,7 @@ Primitive primitive(PrimitiveKind kind, GC gc, const XGCValues& v, const PixelRe
   p.clipped = gc == clip.gc;
   p.clip = clip.rect;
   p.bounds = clipped(gc, bounds);
+  p.reach = bounds;
   p.signature = s.h;
   int i = 0;
   for (int n : numbers) p.n[i++] = n;

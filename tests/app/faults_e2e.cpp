@@ -544,4 +544,22 @@ TEST_F(FaultRun, LogOnFullFileSystemIsReportedOnceAndFailsTheRun) {
   }
 }
 
+// A screenshot that does not fit on the disk: reported as before, and the PNG that was at the
+// path stays as it was, with nothing left beside it.
+TEST_F(FaultRun, ScreenshotOnAFullFileSystemLeavesTheOldFileAsItWas) {
+  const std::string old_png = read_file(HOPMON_SOURCE_DIR "/docs/hopmon.png");
+  ASSERT_GT(old_png.size(), 0u);
+  // room for the old picture and a part of the new one (960 x 680 take 1.9 MB)
+  SmallMount small(0, (std::to_string(old_png.size() / 1024 + 256) + "k").c_str());
+  if (!small.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const std::string path = small.dir + "/shot.png";
+  write_file(path, old_png);
+  ASSERT_TRUE(start_hopmon(run, {"--screenshot", path}, {}, fast_ping_body, false));
+  ASSERT_TRUE(wait_child(run.child, milliseconds(20000)));
+  EXPECT_EQ(exit_code(run.child), 1);
+  EXPECT_EQ(err(), "error: cannot write screenshot " + path + "\n");
+  EXPECT_TRUE(read_file(path) == old_png) << "the old file was changed: " << read_file(path).size() << " bytes";
+  EXPECT_EQ(run_capture({"ls", "-A", small.dir}), "shot.png\n");
+}
+
 }  // namespace

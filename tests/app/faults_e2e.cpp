@@ -323,7 +323,10 @@ TEST_F(FaultRun, AStandardStreamClosedAtTheStartTakesNothingElsesPlace) {
       return count_occurrences(read_file(calls), "127.0.0.1") >= 2 || !child_running(one.child);
     }));
     ASSERT_TRUE(child_running(one.child)) << "ended with status " << one.child.status;
-    EXPECT_EQ(example_picture(one), want);
+    const std::vector<unsigned long> got = example_picture(one);
+    std::size_t differ = got.size() == want.size() ? 0 : want.size();
+    for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) differ += got[i] != want[i];
+    EXPECT_EQ(differ, 0u) << "pixels unlike those of the run with the streams open";
     EXPECT_EQ(close_hopmon(one), 0);
     // what the closed stream got went nowhere; the other streams are as usual
     EXPECT_EQ(read_file(one.child.err_path), stream == 2 ? "" : notice);

@@ -82,7 +82,7 @@ int create_beside(const std::string& target, std::string& name) {
 
 // The new file takes the permissions of the one it replaces and, where we may give them, its
 // owners.
-void take_over_mode(int fd, const struct stat& old) {
+void take_over_owners_and_mode(int fd, const struct stat& old) {
   if (fchown(fd, old.st_uid, old.st_gid) == 0)
     fchmod(fd, old.st_mode & 07777);
   else
@@ -94,11 +94,19 @@ void take_over_mode(int fd, const struct stat& old) {
 bool open_replacement(const std::string& path, Replacement& replacement) {
   replacement = Replacement{};
   struct stat old {};
-  const Existing existing = look_at(path, replacement.target, old);
+  Existing existing = look_at(path, replacement.target, old);
+  if (existing == Existing::regular) {
+    // a file we may not write is not replaced behind its back
+    if (access(replacement.target.c_str(), W_OK) != 0) return false;
+    // another user's file keeps its owner only when written in place (a sticky folder such as
+    // /tmp would refuse the rename besides)
+    const uid_t us = geteuid();
+    if (us != 0 && old.st_uid != us) existing = Existing::other;
+  }
   if (existing != Existing::other) {
     const int fd = create_beside(replacement.target, replacement.temporary);
     if (fd >= 0) {
-      if (existing == Existing::regular) take_over_mode(fd, old);
+      if (existing == Existing::regular) take_over_owners_and_mode(fd, old);
       replacement.stream = fdopen(fd, "wb");
       if (replacement.stream) return true;
       const int reason = errno;

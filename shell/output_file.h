@@ -18,7 +18,8 @@ std::FILE* open_stream_without_waiting(const std::string& path, int flags, const
 
 // A file written whole or not at all: the bytes go to a new file in the same folder, renamed
 // over the path once all of them are on the disk. A path that is no regular file (a device
-// such as /dev/stdout), or one whose folder we may not write, is written in place.
+// such as /dev/stdout), another user's file, and a file in a folder we may not write are
+// written in place.
 struct Replacement {
   std::string target;     // the file replaced: the path, or the regular file its link names
   std::string temporary;  // the new file; empty when written in place

@@ -208,6 +208,7 @@ void TextEntry::delete_selection() {
 }
 
 std::string TextEntry::selected_text() const {
+  if (password == 1 && reveal == 0) return {};
   int lo = clamp_to_text(*this, std::min(caret, anchor));
   int hi = clamp_to_text(*this, std::max(caret, anchor));
   return base.text.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));

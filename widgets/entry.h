@@ -47,7 +47,8 @@ struct TextEntry {
   // Editing
   void set_text(const std::string& s);  // through the filters; on_change is not run
   void delete_selection();
-  std::string selected_text() const;  // the bytes between caret and anchor
+  // The bytes between caret and anchor, to copy; none from a masked password entry.
+  std::string selected_text() const;
   // Text from another program at the caret, replacing the selection, through the typing rules,
   // with line breaks and tabs as blanks; on_change runs once. False when edits are not taken.
   bool paste(const std::string& s);

@@ -394,6 +394,15 @@ TEST(TextEntry, SelectedTextAndCut) {
   EXPECT_EQ(f.entry.caret, 1);
   EXPECT_EQ(f.entry.anchor, 1);
   EXPECT_EQ(f.changes, 1);
+
+  // a password shown as stars is neither copied nor cut
+  f.entry.password = 1;
+  f.entry.anchor = 0;
+  EXPECT_EQ(f.entry.selected_text(), "");
+  EXPECT_FALSE(f.entry.cut_selection());
+  EXPECT_EQ(f.entry.base.text, "ad");
+  f.entry.reveal = 1;
+  EXPECT_EQ(f.entry.selected_text(), "a");
 }
 
 TEST(TextEntry, MiddlePressPlacesTheCaretForAPaste) {

@@ -117,9 +117,8 @@ bool erase_after(TextEntry& entry) {
 // max_length. They go in at once: a long paste shifts the text after the caret only once.
 void insert_text(TextEntry& entry, const char* chars, std::size_t length) {
   if (entry.caret != entry.anchor) entry.delete_selection();
-  const std::size_t room = entry.max_length > 0 ? static_cast<std::size_t>(std::max(
-                                                      entry.max_length - text_length(entry), 0))
-                                                : std::string::npos;
+  std::size_t room = std::string::npos;
+  if (entry.max_length > 0) room = static_cast<std::size_t>(std::max(entry.max_length - text_length(entry), 0));
   std::string kept;
   for (std::size_t i = 0; i < length && kept.size() < room; ++i) {
     unsigned char byte = static_cast<unsigned char>(chars[i]);

@@ -126,9 +126,15 @@ TEST(Paste, MiddleButtonPastesPrimaryWhereItIsPressed) {
     // the paste arrives as an event: wait for it before the owner changes
     expect_watched(run, {"127.0.0.1", "127.0.0.6"});
   }
-  XclipOwner owner(run, "primary", "127.0.0.7 ");
-  ASSERT_TRUE(click_at(run, entry_left, entry_y, 2));  // before it
-  expect_watched(run, {"127.0.0.7", "127.0.0.1", "127.0.0.6"});
+  {
+    XclipOwner owner(run, "primary", "127.0.0.7 ");
+    ASSERT_TRUE(click_at(run, entry_left, entry_y, 2));  // before it
+    expect_watched(run, {"127.0.0.7", "127.0.0.1", "127.0.0.6"});
+  }
+  // its own selection, asked of itself: the middle click ends the selection, the copy stays
+  select_entry_text(run);
+  ASSERT_TRUE(click_at(run, entry_right, entry_y, 2));
+  expect_watched(run, {"127.0.0.7", "127.0.0.1", "127.0.0.6127.0.0.7", "127.0.0.1", "127.0.0.6"});
   EXPECT_EQ(close_hopmon(run), 0);
 }
 

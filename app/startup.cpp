@@ -18,6 +18,7 @@
 #include "draw/style.h"
 #include "draw/tracked_window.h"
 #include "shell/csv_log.h"
+#include "shell/selection.h"
 #include "shell/theme.h"
 #include "shell/worker.h"
 
@@ -141,12 +142,17 @@ int open_main_window() {
   XSelectInput(s.display, s.window,
                KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask |
                    StructureNotifyMask);
-  Atom atoms[atom_count] = {};
-  XInternAtoms(s.display, const_cast<char**>(atom_names), s.options.fullscreen ? atom_count : state_atom,
-               False, atoms);
+  // the selections' atoms after start-up's own, still one round trip
+  const int own_atoms = s.options.fullscreen ? atom_count : state_atom;
+  std::vector<const char*> names(atom_names, atom_names + own_atoms);
+  names.insert(names.end(), selection_atom_names, selection_atom_names + selection_atom_count);
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(s.display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  start_selections(s.selections, s.display, s.window, atoms.data() + own_atoms);
   s.close_atom = atoms[delete_atom];
   XSetWMProtocols(s.display, s.window, &s.close_atom, 1);
-  set_window_identity(s.display, s.window, place, atoms);
+  set_window_identity(s.display, s.window, place, atoms.data());
   // a window manager then shows the window undecorated over the whole screen; without one the
   // property changes nothing
   if (s.options.fullscreen)

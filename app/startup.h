@@ -8,6 +8,7 @@
 
 #include "draw/style.h"
 #include "shell/options.h"
+#include "shell/selection.h"
 
 struct Session {
   Display* display = nullptr;
@@ -17,6 +18,7 @@ struct Session {
   Atom close_atom = 0;
   StyleTable styles;
   AppOptions options;
+  Selections selections;  // PRIMARY and CLIPBOARD for the host entry
 };
 
 Session& session();

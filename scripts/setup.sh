@@ -14,7 +14,7 @@ build=(g++ cmake make libx11-dev)
 run=(iputils-ping)
 [ -n "${DISPLAY:-}" ] || run+=(xvfb xfonts-base)
 package=(dpkg-dev file lintian)
-test=(libgtest-dev xvfb xfonts-base x11-utils xdotool openbox iputils-ping python3 pngcheck man-db
+test=(libgtest-dev xvfb xfonts-base x11-utils xdotool xclip openbox iputils-ping python3 pngcheck man-db
       groff-base desktop-file-utils appstream libxml2-utils "${package[@]}")
 bench=("${test[@]}" libbenchmark-dev zlib1g-dev)
 fuzz=(clang-14 libclang-rt-14-dev)

@@ -136,3 +136,37 @@ check_example() {  # docs folder, compiler or "", pkg-config environment (NAME=V
   run_example "$work/with-pkg-config/hello"
   stop_display
 }
+
+# Started as a menu starts it, by gtk-launch through the desktop entry's Exec line, hopmon runs
+# its rounds and its console report goes nowhere: nothing lands on the launcher's standard
+# output, which a desktop session keeps in its log.
+check_desktop_launch() {  # prefix (the folder holding bin/ and share/)
+  local prefix=$1 launch=$work/launch
+  mkdir -p "$launch/bin" "$launch/home"
+  # a ping that answers at once and counts its calls
+  cat >"$launch/bin/ping" <<PING
+#!/bin/sh
+echo >>"$launch/pings"
+echo "64 bytes from \$5: icmp_seq=1 ttl=64 time=0.042 ms"
+PING
+  chmod +x "$launch/bin/ping"
+  start_display
+  # the desktop entry of the prefix, not one of the user's or the system's
+  run_logged gtk-launch env HOME="$launch/home" XDG_DATA_HOME="$launch/home" \
+    XDG_DATA_DIRS="$prefix/share" PATH="$launch/bin:$prefix/bin:$PATH" DISPLAY="$display" \
+    sh -c 'exec gtk-launch hopmon >"$1"' sh "$launch/out"
+  local pid
+  pid=$(DISPLAY=$display timeout 60 xdotool search --sync --classname '^hopmon$' getwindowpid %1) ||
+    fail "gtk-launch hopmon showed no window"
+  # the first round's report is printed before the third round is probed
+  local tries
+  for tries in $(seq 300); do
+    [ "$(wc -l <"$launch/pings" 2>/dev/null || echo 0)" -lt 3 ] || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  [ "$(wc -l <"$launch/pings" 2>/dev/null || echo 0)" -ge 3 ] || fail "hopmon did not probe three rounds"
+  [ ! -s "$launch/out" ] ||
+    fail "the report reached the launcher's standard output: $(head -n 3 "$launch/out")"
+  stop_display
+}

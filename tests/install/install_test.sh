@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix and checks that the result is usable: every file is
 # in its place, the installed hopmon runs, the manual page covers what --help offers, the desktop
-# entry, icon and AppStream metainfo pass their validators, the copyright file holds the licence,
-# a separate project finds the panelkit package, compiles its headers and links it, and the
-# library's example builds as shipped with CMake and with pkg-config and runs on Xvfb.
+# entry, icon and AppStream metainfo pass their validators, the desktop entry starts hopmon with
+# its report discarded, the copyright file holds the licence, a separate project finds the
+# panelkit package, compiles its headers and links it, and the library's example builds as
+# shipped with CMake and with pkg-config and runs on Xvfb.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [CXX_COMPILER]
 set -eu
 shopt -s nullglob
@@ -61,6 +62,7 @@ for word in $words; do
 done
 
 check_desktop_files "$prefix"
+check_desktop_launch "$prefix"
 check_consumer "$source" "$compiler" "$prefix/lib/cmake/panelkit" -DCMAKE_PREFIX_PATH="$prefix"
 check_example "$prefix/share/doc/libpanelkit-dev" "$compiler" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" -- \
               -DCMAKE_PREFIX_PATH="$prefix"

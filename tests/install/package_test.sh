@@ -2,9 +2,10 @@
 # Builds the Debian packages from an optimised tree of their own, has lintian check them, and
 # installs them: as root with dpkg -i into the system (only when neither is installed already),
 # otherwise by unpacking them with dpkg-deb -x. The installed hopmon runs, its desktop entry and
-# metainfo pass their validators, a separate project builds against the installed panelkit, the
-# library's example builds as shipped with CMake and with pkg-config and runs on Xvfb, and after
-# a purge none of the packages' files is left.
+# metainfo pass their validators, the desktop entry starts it with its report discarded, a
+# separate project builds against the installed panelkit, the library's example builds as
+# shipped with CMake and with pkg-config and runs on Xvfb, and after a purge none of the
+# packages' files is left.
 # usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 export LC_ALL=C
@@ -68,6 +69,7 @@ for package in hopmon libpanelkit-dev; do
     fail "the changelog of $package does not begin with this version"
 done
 check_desktop_files "$root/usr"
+check_desktop_launch "$root/usr"
 libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_consumer "$source" "" "$libdir/cmake/panelkit" "${consumer_args[@]}"
 [ -f "$libdir/pkgconfig/panelkit.pc" ] || fail "no panelkit.pc in $libdir/pkgconfig"

@@ -148,8 +148,8 @@ int open_main_window() {
   XSetWMProtocols(s.display, s.window, &s.close_atom, 1);
   set_window_identity(s.display, s.window, place, atoms);
   // a window manager then shows the window undecorated over the whole screen; without one the
-  // property changes nothing. Some managers (awesome) place the window by its state at mapping
-  // but leave their bars over it until a mapped window asks, so the first MapNotify asks again.
+  // property changes nothing. Some managers (awesome) take the state at mapping but then place
+  // the window below their bar, so the mapped window asks again (note_first_map).
   if (s.options.fullscreen) {
     XChangeProperty(s.display, s.window, atoms[state_atom], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms[fullscreen_atom]), 1);

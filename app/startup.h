@@ -35,5 +35,6 @@ const std::vector<std::string>& log_columns_of_app();
 int open_main_window();
 
 // Every event: with --fullscreen, the window's first MapNotify asks the window manager for full
-// screen once more, as the EWMH has a mapped window ask, without waiting for an answer.
+// screen once more, by the client message a mapped window sends (the state taken off and put
+// back), without waiting for an answer.
 void note_first_map(const XEvent& event);

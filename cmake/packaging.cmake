@@ -1,8 +1,8 @@
 # Debian packages (cpack -G DEB, run by `make package`): hopmon, the program with its manual page,
 # desktop entry, icon and metainfo, and libpanelkit-dev, the toolkit's static library, headers,
-# CMake package, pkg-config module, README and example. The install rules name the two components; the documentation that Debian wants
-# in every package (a machine-readable copyright file and the compressed changelog) is made here
-# and installed by both.
+# CMake package, pkg-config module, README and example. The install rules name the two
+# components; the documentation that Debian wants in every package (a machine-readable copyright
+# file and the compressed changelog) is made here and installed by both.
 
 set(HOPMON_PACKAGE_MAINTAINER "hopmon authors <hopmon@example.org>" CACHE STRING
     "Maintainer field of the Debian packages and author of their changelog entry")

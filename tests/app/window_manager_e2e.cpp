@@ -180,8 +180,8 @@ TEST(WindowManager, FullscreenCoversTheScreen) {
     const std::string dir = make_temp_dir(manager.name);
     const std::string ready = dir + "/ready";
     OwnWindowManager wm;
-    ASSERT_TRUE(spawn_child(wm.child, manager.command(dir, ready), {"DISPLAY=" + own.server.name, "HOME=" + dir},
-                            dir));
+    const std::vector<std::string> env = {"DISPLAY=" + own.server.name, "HOME=" + dir};
+    ASSERT_TRUE(spawn_child(wm.child, manager.command(dir, ready), env, dir));
     ASSERT_TRUE(wait_until(std::chrono::milliseconds(20000), [&] { return access(ready.c_str(), F_OK) == 0; }))
         << read_file(wm.child.err_path);
 

@@ -95,7 +95,8 @@ run_example() {  # binary
   local binary=$1 pid window status=0
   DISPLAY=$display "$binary" --quit-after=120 >"$work/example.out" 2>&1 &
   pid=$!
-  window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^panelkit hello$') ||
+  window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible \
+           --name '^panelkit hello$') ||
     { kill "$pid" 2>/dev/null; cat "$work/example.out" >&2; fail "$binary showed no window"; }
   # the button: 100x36 at (20, 64) of the 320x120 window
   DISPLAY=$display xdotool mousemove --window "$window" 60 85 click 1
@@ -113,14 +114,16 @@ run_example() {  # binary
 
 # The example of libpanelkit-dev's documentation, copied as a developer would and built as
 # shipped, with CMake (find_package) and with its Makefile (pkg-config), each build run on Xvfb.
-check_example() {  # docs folder, compiler or "", pkg-config environment (NAME=VALUE...) -- cmake arguments...
+# usage: check_example DOCS COMPILER|"" [NAME=VALUE... for pkg-config] -- [CMAKE_ARGUMENT...]
+check_example() {
   local docs=$1 compiler=$2
   shift 2
   local pkg_env=()
   while [ "$1" != -- ]; do pkg_env+=("$1"); shift; done
   shift
   [ -f "$docs/README" ] || fail "no README in $docs"
-  grep -q 'pkg-config --cflags panelkit' "$docs/README" || fail "$docs/README has no pkg-config line"
+  grep -q 'pkg-config --cflags panelkit' "$docs/README" ||
+    fail "$docs/README has no pkg-config line"
   grep -q 'find_package(panelkit' "$docs/README" || fail "$docs/README has no find_package line"
   cp -r "$docs/examples" "$work/with-cmake"
   cp -r "$docs/examples" "$work/with-pkg-config"
@@ -150,22 +153,23 @@ echo >>"$launch/pings"
 echo "64 bytes from \$5: icmp_seq=1 ttl=64 time=0.042 ms"
 PING
   chmod +x "$launch/bin/ping"
+  : >"$launch/pings"
   start_display
   # the desktop entry of the prefix, not one of the user's or the system's
   run_logged gtk-launch env HOME="$launch/home" XDG_DATA_HOME="$launch/home" \
     XDG_DATA_DIRS="$prefix/share" PATH="$launch/bin:$prefix/bin:$PATH" DISPLAY="$display" \
     sh -c 'exec gtk-launch hopmon >"$1"' sh "$launch/out"
   local pid
-  pid=$(DISPLAY=$display timeout 60 xdotool search --sync --classname '^hopmon$' getwindowpid %1) ||
-    fail "gtk-launch hopmon showed no window"
-  # the first round's report is printed before the third round is probed
+  pid=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --classname '^hopmon$' \
+        getwindowpid %1) || fail "gtk-launch hopmon showed no window"
+  # by the third round's probe, the first two rounds have been reported
   local tries
   for tries in $(seq 300); do
-    [ "$(wc -l <"$launch/pings" 2>/dev/null || echo 0)" -lt 3 ] || break
+    [ "$(wc -l <"$launch/pings")" -lt 3 ] || break
     sleep 0.1
   done
   kill "$pid" 2>/dev/null || true
-  [ "$(wc -l <"$launch/pings" 2>/dev/null || echo 0)" -ge 3 ] || fail "hopmon did not probe three rounds"
+  [ "$(wc -l <"$launch/pings")" -ge 3 ] || fail "hopmon did not probe three rounds"
   [ ! -s "$launch/out" ] ||
     fail "the report reached the launcher's standard output: $(head -n 3 "$launch/out")"
   stop_display

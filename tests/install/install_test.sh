@@ -64,6 +64,6 @@ done
 check_desktop_files "$prefix"
 check_desktop_launch "$prefix"
 check_consumer "$source" "$compiler" "$prefix/lib/cmake/panelkit" -DCMAKE_PREFIX_PATH="$prefix"
-check_example "$prefix/share/doc/libpanelkit-dev" "$compiler" PKG_CONFIG_PATH="$prefix/lib/pkgconfig" -- \
-              -DCMAKE_PREFIX_PATH="$prefix"
+check_example "$prefix/share/doc/libpanelkit-dev" "$compiler" \
+              PKG_CONFIG_PATH="$prefix/lib/pkgconfig" -- -DCMAKE_PREFIX_PATH="$prefix"
 echo "install: ok ($prefix)"

@@ -73,11 +73,12 @@ check_desktop_launch "$root/usr"
 libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_consumer "$source" "" "$libdir/cmake/panelkit" "${consumer_args[@]}"
 [ -f "$libdir/pkgconfig/panelkit.pc" ] || fail "no panelkit.pc in $libdir/pkgconfig"
-[ ! -e "$root/usr/include/panelkit/draw/render_testing.h" ] || fail "the package holds a test-only header"
+[ ! -e "$root/usr/include/panelkit/draw/render_testing.h" ] ||
+  fail "the package holds the test-only draw/render_testing.h"
 check_example "$root/usr/share/doc/libpanelkit-dev" "" "${pkg_config_env[@]}" -- "${consumer_args[@]}"
-# Debian compresses documentation over 4 KiB; the example must stay small enough to build as shipped
-big=$(find "$root/usr/share/doc/hopmon" "$root/usr/share/doc/libpanelkit-dev" -type f -size +4k ! -name '*.gz' \
-      ! -name copyright)
+# Debian compresses documentation over 4 KiB; the example stays below, so that it builds as shipped
+big=$(find "$root/usr/share/doc/hopmon" "$root/usr/share/doc/libpanelkit-dev" -type f -size +4k \
+      ! -name '*.gz' ! -name copyright)
 [ -z "$big" ] || fail "uncompressed documentation over 4 KiB: $big"
 
 if [ -n "$installed" ]; then

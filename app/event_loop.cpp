@@ -98,6 +98,7 @@ bool handle_event(XEvent& event) {
   // back buffer holds no finished frame
   note_window_event(event);
   note_back_buffer_event(event);
+  note_first_map(event);
   switch (event.type) {
     case KeyPress:
     case ButtonPress:

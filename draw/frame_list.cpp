@@ -13,6 +13,7 @@
 
 #include "draw/damage.h"
 #include "draw/pixel_io.h"
+#include "draw/render_testing.h"
 #include "draw/tracked_window.h"
 #include "draw/upload_plan.h"
 #include "shell/display_close.h"

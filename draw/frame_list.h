@@ -65,9 +65,7 @@ void send_stored(Display* display, GC gc, StoredShape& s);
 // drawn whole for it.
 void send_capture(Display* display, GC gc, StoredShape& s, int depth);
 
-// Test seams
-// Off: every frame is sent whole, as the reference.
-void set_frame_diff(bool on);
+// Test seams (the reference path, every frame sent whole, is set through draw/render_testing.h)
 struct FrameCounts {
   long ops = 0;        // operations recorded in the last frame sent
   long sent = 0;       // of them, sent again

@@ -1,8 +1,11 @@
 // hopmon on a remote display: its X connection passes through a loopback proxy that holds each
-// direction back by 0, 1 or 5 ms (or makes it a thin link: 25 ms and 10 Mbit/s, 5 ms and
-// 100 Mbit/s each way), while the benchmark moves the pointer over the graph on a direct
-// connection of its own, 100 motions at 50 per second. Per look (nord, plain) and way of
-// blending (the window's copy; the read-back of every shape, the testing hook, as the reference):
+// direction back by 0, 1 or 5 ms, or makes it a thin link (25 ms and 10 Mbit/s, 5 ms and
+// 100 Mbit/s, 50 ms and 2 Mbit/s, 100 ms and 1 Mbit/s each way), while the benchmark moves the
+// pointer on a direct connection of its own, 100 motions at 50 per second: over the graph, or
+// over the host table, or over the status line, where nothing changes. Per look (nord, plain)
+// and way of drawing (the frames as sent; the read-back of every shape, the testing hook, as the
+// reference for blending; every frame sent whole, as the reference for sending only what
+// changed):
 // - behind_s: how long after the last motion the last drawing request reached the server;
 // - ms/motion: from the first motion to that moment, per motion;
 // - KiB/motion: bytes written to the server during the motions, per motion;
@@ -13,12 +16,12 @@
 // The program runs in a child process with the event loop of the real program; in the rows
 // "label changing" each motion also changes every character of the label beside the entry, so
 // that new text lies under the entry's margin in every frame.
-// Then the thin-link figures of the window copy, plain beside nord with nord over plain, both
-// measured in this run: the bytes per motion and the time behind from the rows above, and the
-// start of the real binary over 25 ms + 10 Mbit/s with nothing else on the server: from the
-// exec to the first complete frame on the shown window (the one that the first exposure asks
-// for; it ends with the copy into the back buffer, so the server's first NoExpose marks it) and
-// the bytes each way until then, the median of three starts.
+// Then the figures over the graph, plain and nord, as sent and sent whole, both measured in this
+// run: the bytes per motion and the time behind on each thin link; and the start of the real
+// binary over 25 ms + 10 Mbit/s with nothing else on the server: from the exec to the first
+// complete frame on the shown window (the one that the first exposure asks for; it ends with the
+// copy into the back buffer, so the server's first NoExpose marks it) and the bytes each way
+// until then, the median of three starts.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>

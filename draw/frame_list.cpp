@@ -347,8 +347,6 @@ struct Underlay {
   std::uint64_t hash = 0; // what was drawn there from that operation on
 };
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
-
 // The list's first overlay and what lies below it; false when there is none, or nothing before
 // it covers a good part of its area whole (what lay there before the frame would then show).
 bool find_underlay(const List& list, const PixelRect& window, Underlay& u) {
@@ -370,12 +368,12 @@ bool find_underlay(const List& list, const PixelRect& window, Underlay& u) {
   if (cover == mark || best < 64 * 64) return false;
   u.mark = mark;
   u.rect = intersect(list.ops[cover].p.opaque, area);
-  u.hash = mix(mix(mix(mix(1469598103934665603ull, u.rect.x0), u.rect.y0), u.rect.x1), u.rect.y1);
+  u.hash = hash_mix(hash_mix(hash_mix(hash_mix(hash_start, u.rect.x0), u.rect.y0), u.rect.x1), u.rect.y1);
   for (std::size_t i = cover; i < mark; ++i) {
     const Op& op = list.ops[i];
     if (intersect(op.p.bounds, u.rect).empty()) continue;
-    u.hash = mix(mix(u.hash, op.p.signature), static_cast<std::uint64_t>(op.p.bounds.x0) << 32 | static_cast<std::uint32_t>(op.p.bounds.y0));
-    u.hash = mix(u.hash, static_cast<std::uint64_t>(op.p.bounds.x1) << 32 | static_cast<std::uint32_t>(op.p.bounds.y1));
+    u.hash = hash_mix(hash_mix(u.hash, op.p.signature), static_cast<std::uint64_t>(op.p.bounds.x0) << 32 | static_cast<std::uint32_t>(op.p.bounds.y0));
+    u.hash = hash_mix(u.hash, static_cast<std::uint64_t>(op.p.bounds.x1) << 32 | static_cast<std::uint32_t>(op.p.bounds.y1));
   }
   return true;
 }
@@ -656,7 +654,7 @@ void mark_overlay(Display* display, Drawable drawable, const PixelRect& area) {
   if (!recording_into(display, drawable)) return;
   Primitive p;
   p.clip = area;
-  p.signature = mix(mix(mix(mix(0x6f7665726c6179ull, area.x0), area.y0), area.x1), area.y1);
+  p.signature = hash_mix(hash_mix(hash_mix(hash_mix(0x6f7665726c6179ull, area.x0), area.y0), area.x1), area.y1);
   record(p).overlay = true;
 }
 
@@ -677,7 +675,7 @@ void begin_shape(Display* display, Drawable drawable, const PixelRect& bounds, s
 void end_shape(Display* display, Drawable drawable, std::uint64_t outcome, const PixelRect& opaque) {
   if (!recording_into(display, drawable) || frames.open_shape < 0) return;
   Primitive& p = current().ops[static_cast<std::size_t>(frames.open_shape)].p;
-  p.signature = mix(p.signature, outcome);
+  p.signature = hash_mix(p.signature, outcome);
   p.opaque = intersect(opaque, p.bounds);
   frames.open_shape = -1;
 }

@@ -6,13 +6,16 @@
 // last frame's: the bounds of every operation that is new, changed or gone, with what the
 // window lost meanwhile (exposures, unmapping, a resize), are the damage, and every operation
 // of the new frame that touches the damage is sent again, in order, clipped to it. The rest of
-// the window shows the same frame already, and so does the window copy's record of it.
+// the window shows the same frame already, and so does the window copy's record of it. Where the
+// frame marks an overlay (mark_overlay), what lies below it is kept in the server once drawn the
+// same way twice running, and the damage inside it is mended by copies from there.
 #pragma once
 #include <X11/Xlib.h>
 
 #include <cstdint>
 
 #include "draw/stored_shapes.h"
+#include "draw/tracked_window.h"
 #include "draw/window_copy.h"
 
 // Frames

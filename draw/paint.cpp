@@ -25,11 +25,8 @@ Clip clip;
 PixelRect clipped(GC gc, const PixelRect& r) { return gc == clip.gc ? intersect(r, clip.rect) : r; }
 
 struct Signature {
-  std::uint64_t h = 1469598103934665603ull;
-  void add(std::uint64_t v) {
-    h ^= v;
-    h *= 0x100000001b3ull;
-  }
+  std::uint64_t h = hash_start;
+  void add(std::uint64_t v) { h = hash_mix(h, v); }
   void add_bytes(const char* p, int n) {
     for (int i = 0; i < n; ++i) add(static_cast<unsigned char>(p[i]));
   }

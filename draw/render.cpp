@@ -140,7 +140,7 @@ ShapeKey make_key(int w, int h, int radius, const Rgb& top, const Rgb& bottom, c
 std::uint64_t shape_signature(const ShapeKey& key, int dx, int dy, const PixelRect& clip, bool split, bool fills) {
   std::uint64_t h = shape_key_hash(key);
   for (int v : {dx, dy, clip.x0, clip.y0, clip.x1, clip.y1, split ? 1 : 0, fills ? 1 : 0})
-    h = (h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(v))) * 0x100000001b3ull;
+    h = hash_mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
   return h;
 }
 

@@ -129,7 +129,7 @@ std::uint64_t below_hash(const KeptRect& kept, const ShapeImage& image, int dx, 
     const std::uint32_t* src = image_row(image, y - dy) + (r.x0 - dx);
     const std::uint32_t* words = kept.row(y);
     for (int i = 0; i < r.width(); ++i)
-      if (!is_opaque(src[i])) h = (h ^ words[i]) * 0x100000001b3ull;
+      if (!is_opaque(src[i])) h = hash_mix(h, words[i]);
   }
   return h;
 }
@@ -326,7 +326,7 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   });
   // marks below: the result of the last time the same marks lay there, if it was this
   const bool memorable = k.marked && !k.lost;
-  std::uint64_t below = 1469598103934665603ull;
+  std::uint64_t below = hash_start;
   const BlendMemo* memo = memorable ? recall_memo(k, image, key, dx, dy, clip, below) : nullptr;
   // otherwise what the copy does not know is read back, and those parts blended again
   if (!memo && !read_unknown(display, drawable, t, image, dx, dy, k)) {

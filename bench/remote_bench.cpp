@@ -8,7 +8,8 @@
 // changed):
 // - behind_s: how long after the last motion the last drawing request reached the server;
 // - ms/motion: from the first motion to that moment, per motion;
-// - KiB/motion: bytes written to the server during the motions, per motion;
+// - KiB/motion: bytes written to the server during the motions, per motion (for the rounds,
+//   per frame: a round's redraw);
 // - replies/frame: requests that waited for a reply, per frame of the burst (the frames are
 //   counted by the NoExpose of each frame's copy into the back buffer);
 // - first_ms: a frame with nothing cached (shapes rasterised, what lies below read back), the
@@ -54,8 +55,8 @@
 namespace {
 
 // Where the pointer moves: over the graph (crosshair and read-out), over the host table, or
-// over the status line, where nothing changes.
-enum class Over { graph, table, status };
+// over the status line, where nothing changes; or no motion, and a live watch's rounds.
+enum class Over { graph, table, status, rounds };
 
 struct Config {
   const char* theme;  // empty: plain
@@ -136,11 +137,17 @@ double cold_frame_ms() {
   while (a.map_state != IsViewable);
   ChildReport report{s.window, cold_frame_ms()};
   const int saved = silence_stdout();
-  show_example_data();
-  restore_stdout(saved);
+  if (c.over == Over::rounds) {
+    setenv("PATH", install_fake_ping(make_temp_dir("remote-rounds"), fast_ping_body).c_str(), 1);
+    start_watch();
+  } else {
+    show_example_data();
+  }
   if (write(report_fd, &report, sizeof report) != sizeof report) _exit(1);
   close(report_fd);
   if (c.changing_label) run_loop_changing_label();
+  // the rounds' report is not measured
+  if (c.over != Over::rounds) restore_stdout(saved);
   run_event_loop();
   _exit(0);
 }
@@ -187,6 +194,21 @@ bool measure(const Xvfb& server, const Config& c, Figures& f) {
   close(pipe_fds[0]);
   Display* display = reported ? XOpenDisplay(server.name.c_str()) : nullptr;
   if (display) {
+    if (c.over == Over::rounds) {
+      // a few rounds to warm up, then those of five seconds, each redrawn once
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      const long frames_before = proxy.no_exposes;
+      const std::int64_t written_before = proxy.to_server_bytes;
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      f.frames = proxy.no_exposes - frames_before;
+      f.kib_per_motion = f.frames ? static_cast<double>(proxy.to_server_bytes - written_before) / 1024 / f.frames : 0;
+      f.first_ms = report.first_ms;
+      XCloseDisplay(display);
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      stop_delay_proxy(proxy);
+      return true;
+    }
     // warm: every shape and read-out text seen once, then the window left to settle
     motions(display, report.window, 20, 0, c.over);
     wait_quiet(proxy, steady_ns(), 600'000'000);
@@ -292,6 +314,8 @@ int main() {
       {"", false, 0, false, 0, true, Over::table}, {"nord", false, 0, false, 0, true, Over::table},
       {"", false, 0, false, 0, false, Over::status}, {"nord", false, 0, false, 0, false, Over::status},
       {"", false, 0, false, 0, true, Over::status}, {"nord", false, 0, false, 0, true, Over::status},
+      {"", false, 0, false, 0, false, Over::rounds}, {"nord", false, 0, false, 0, false, Over::rounds},
+      {"", false, 0, false, 0, true, Over::rounds}, {"nord", false, 0, false, 0, true, Over::rounds},
       {"", false, 25, false, 10}, {"nord", false, 25, false, 10},
       {"", false, 25, false, 10, true}, {"nord", false, 25, false, 10, true},
       {"", false, 5, false, 100}, {"nord", false, 5, false, 100},
@@ -332,7 +356,10 @@ int main() {
                   : c.changing_label ? "copy, label changing"
                   : c.whole          ? "sent whole (reference)"
                                      : "window copy",
-                  c.over == Over::table ? ", table" : c.over == Over::status ? ", status" : "");
+                  c.over == Over::table    ? ", table"
+                  : c.over == Over::status ? ", status"
+                  : c.over == Over::rounds ? ", rounds"
+                                           : "");
     std::printf("%-8s %-30s %-16s %8.3f %10.1f %11.2f %14.2f %7ld %9.1f\n", *c.theme ? c.theme : "plain", blending,
                 link, f.behind_s, f.ms_per_motion, f.kib_per_motion, f.replies_per_frame, f.frames, f.first_ms);
     std::fflush(stdout);

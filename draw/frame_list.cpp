@@ -1,4 +1,5 @@
-// The frame's list of operations, the comparison with the last frame and the clipped replay.
+// Recording a frame's operations, comparing them with the last frame's, and what lies below an
+// overlay; draw/replay sends them.
 // Why clipping to the damage is exact: every request acts on each pixel alone, given what the
 // pixel showed before it (a composite blends on the client over what the window copy says was
 // there, and its signature is that of its shape and place). A pixel outside the damage is
@@ -14,56 +15,12 @@
 #include "draw/damage.h"
 #include "draw/pixel_io.h"
 #include "draw/render_testing.h"
+#include "draw/replay.h"
 #include "draw/tracked_window.h"
 #include "draw/upload_plan.h"
 #include "shell/display_close.h"
 
 namespace {
-
-// One request of a composited shape, in window coordinates.
-struct Part {
-  enum Kind : std::uint8_t { fill, image, copy, capture };
-  Kind kind = fill;
-  PixelRect rect;
-  unsigned long pixel = 0;   // fill
-  std::size_t offset = 0;    // image: its pixels in the list's pool, row by row
-  Pixmap pixmap = 0;         // copy: from (rect.x0 - sx, rect.y0 - sy) of the pixmap
-  int sx = 0, sy = 0;
-  StoredShape* stored = nullptr;  // capture
-  int depth = 0;
-};
-
-struct Op {
-  bool shape = false;
-  bool overlay = false;      // mark_overlay: its area in p.clip
-  Primitive p;               // its points and text in the list's pools
-  std::size_t data = 0;
-  std::size_t first_part = 0, part_count = 0;
-};
-
-struct List {
-  std::vector<Op> ops;
-  std::vector<Part> parts;
-  std::vector<XPoint> points;
-  std::vector<char> text;
-  std::vector<std::uint32_t> pixels;
-  void clear() {
-    ops.clear();
-    parts.clear();
-    points.clear();
-    text.clear();
-    pixels.clear();
-  }
-};
-
-// The GC's clip on the server while a frame is replayed: none, the damage, or the damage
-// inside an operation's own clip.
-struct ServerClip {
-  bool known = false;
-  bool none = false;
-  bool own = false;
-  PixelRect rect;
-};
 
 struct Frames {
   Display* display = nullptr;
@@ -71,7 +28,7 @@ struct Frames {
   bool diff = true;
   bool recording = false;
   bool passing = false;  // sent as drawn, since send_recorded_now
-  List lists[2];
+  OpList lists[2];
   int current = 0;       // the list being recorded; the other is the last frame's
   bool last_valid = false;
   bool whole = true;     // nothing is known of what the window shows
@@ -84,7 +41,6 @@ struct Frames {
   bool clipped = false;
   PixelRect clip;
   FrameCounts counts;
-  std::vector<std::uint32_t> block;  // a part's pixels cut to the damage
   UploadPlan plan;
 };
 
@@ -100,8 +56,8 @@ void forget_closed(Display* display) {
   frames.lost = Damage{};
 }
 
-List& current() { return frames.lists[frames.current]; }
-const List& last() { return frames.lists[1 - frames.current]; }
+OpList& current() { return frames.lists[frames.current]; }
+const OpList& last() { return frames.lists[1 - frames.current]; }
 
 bool recording_into(Display* display, Drawable drawable) {
   return frames.recording && display == frames.display && drawable == frames.window;
@@ -122,220 +78,6 @@ void set_clip_now(Display* display, GC gc, bool clipped, const PixelRect& r) {
   XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
 }
 
-// Sending one request
-
-constexpr unsigned long primitive_gc_mask = GCFunction | GCPlaneMask | GCForeground | GCBackground |
-                                            GCLineWidth | GCLineStyle | GCCapStyle | GCJoinStyle |
-                                            GCFillStyle | GCDashOffset | GCArcMode;
-
-void issue(Display* display, Drawable drawable, GC gc, const Primitive& p, const XPoint* points, const char* text) {
-  const int* n = p.n;
-  switch (p.kind) {
-    case PrimitiveKind::clear:
-      XClearArea(display, drawable, n[0], n[1], static_cast<unsigned>(n[2]), static_cast<unsigned>(n[3]), False);
-      break;
-    case PrimitiveKind::fill:
-      XFillRectangle(display, drawable, gc, n[0], n[1], static_cast<unsigned>(n[2]), static_cast<unsigned>(n[3]));
-      break;
-    case PrimitiveKind::fill_arc:
-      XFillArc(display, drawable, gc, n[0], n[1], static_cast<unsigned>(n[2]), static_cast<unsigned>(n[3]), n[4],
-               n[5]);
-      break;
-    case PrimitiveKind::line:
-      XDrawLine(display, drawable, gc, n[0], n[1], n[2], n[3]);
-      break;
-    case PrimitiveKind::lines:
-      XDrawLines(display, drawable, gc, const_cast<XPoint*>(points), p.count, CoordModeOrigin);
-      break;
-    case PrimitiveKind::rectangle:
-      XDrawRectangle(display, drawable, gc, n[0], n[1], static_cast<unsigned>(n[2]), static_cast<unsigned>(n[3]));
-      break;
-    case PrimitiveKind::arc:
-      XDrawArc(display, drawable, gc, n[0], n[1], static_cast<unsigned>(n[2]), static_cast<unsigned>(n[3]), n[4],
-               n[5]);
-      break;
-    case PrimitiveKind::text:
-      XDrawString(display, drawable, gc, n[0], n[1], text, p.count);
-      break;
-  }
-}
-
-void send_part(Display* display, Drawable drawable, GC gc, const List& list, const Part& part) {
-  switch (part.kind) {
-    case Part::fill:
-      XSetForeground(display, gc, part.pixel);
-      XFillRectangle(display, drawable, gc, part.rect.x0, part.rect.y0, static_cast<unsigned>(part.rect.width()),
-                     static_cast<unsigned>(part.rect.height()));
-      break;
-    case Part::image:
-      put_rect(display, drawable, gc, list.pixels.data() + part.offset, part.rect);
-      break;
-    case Part::copy:
-      XSetGraphicsExposures(display, gc, False);
-      XCopyArea(display, part.pixmap, drawable, gc, part.rect.x0 - part.sx, part.rect.y0 - part.sy,
-                static_cast<unsigned>(part.rect.width()), static_cast<unsigned>(part.rect.height()), part.rect.x0,
-                part.rect.y0);
-      break;
-    case Part::capture:
-      capture_stored(display, gc, *part.stored, part.depth);
-      break;
-  }
-}
-
-// Replaying a frame clipped to its damage
-
-struct Replay {
-  Display* display;
-  Drawable drawable;
-  GC gc;
-  const List& list;
-  const Damage& damage;
-  ServerClip clip;
-};
-
-void server_clip(Replay& r, bool none, bool own, const PixelRect& rect) {
-  ServerClip& c = r.clip;
-  if (c.known && c.none == none && (none || (c.own == own && (!own || c.rect == rect)))) return;
-  c = {true, none, own, rect};
-  if (none) {
-    XSetClipMask(r.display, r.gc, None);
-    return;
-  }
-  XRectangle rects[damage_limit];
-  int n = 0;
-  for (int i = 0; i < r.damage.count; ++i) {
-    const PixelRect d = own ? intersect(r.damage.rects[i], rect) : r.damage.rects[i];
-    if (d.empty()) continue;
-    rects[n++] = {static_cast<short>(d.x0), static_cast<short>(d.y0), static_cast<unsigned short>(d.width()),
-                  static_cast<unsigned short>(d.height())};
-  }
-  XSetClipRectangles(r.display, r.gc, 0, 0, rects, n, Unsorted);
-}
-
-// The runs of a solid wide polyline near the damage, each with one segment more at both ends:
-// a segment far from the damage draws nothing in it, and neither does the cap that replaces
-// its join (a mitre reaches at most about five widths past its point).
-void replay_lines(Replay& r, const Primitive& p, const XPoint* points, const Damage& near) {
-  const int pad = (p.gc.join_style == JoinMiter ? 6 * p.gc.line_width : p.gc.line_width) + 2;
-  const int segments = p.count - 1;
-  int run_first = -1, run_last = -1;
-  auto flush = [&] {
-    if (run_first < 0) return;
-    XDrawLines(r.display, r.drawable, r.gc, const_cast<XPoint*>(points + run_first), run_last - run_first + 2,
-               CoordModeOrigin);
-    run_first = -1;
-  };
-  for (int k = 0; k < segments; ++k) {
-    const XPoint& a = points[k];
-    const XPoint& b = points[k + 1];
-    const PixelRect seg{std::min(a.x, b.x) - pad, std::min(a.y, b.y) - pad, std::max(a.x, b.x) + pad + 1,
-                        std::max(a.y, b.y) + pad + 1};
-    if (!touches(near, seg)) continue;
-    const int first = std::max(k - 1, 0);
-    const int last = std::min(k + 1, segments - 1);
-    // a gap of a few segments costs fewer bytes drawn than another request
-    if (run_first >= 0 && first > run_last + 3) flush();
-    if (run_first < 0) run_first = first;
-    run_last = last;
-  }
-  flush();
-}
-
-bool closed(const XPoint* points, int count) {
-  return points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
-}
-
-// An outline draws only near its edges: whether the damage meets one of them.
-bool outline_touches(const Damage& damage, const Primitive& p) {
-  if (p.kind != PrimitiveKind::rectangle || p.gc.line_width > 1) return true;
-  const int pad = 2;
-  const int x0 = p.n[0], y0 = p.n[1], x1 = p.n[0] + p.n[2], y1 = p.n[1] + p.n[3];
-  const PixelRect edges[4] = {{x0 - pad, y0 - pad, x1 + pad + 1, y0 + pad + 1},
-                              {x0 - pad, y1 - pad, x1 + pad + 1, y1 + pad + 1},
-                              {x0 - pad, y0 - pad, x0 + pad + 1, y1 + pad + 1},
-                              {x1 - pad, y0 - pad, x1 + pad + 1, y1 + pad + 1}};
-  for (const PixelRect& e : edges)
-    if (touches(damage, intersect(e, p.bounds))) return true;
-  return false;
-}
-
-void replay_primitive(Replay& r, const Op& op) {
-  const Primitive& p = op.p;
-  const XPoint* points = r.list.points.data() + op.data;
-  const char* text = r.list.text.data() + op.data;
-  if (p.kind == PrimitiveKind::clear) {
-    // a clear is not clipped by the GC
-    for (int i = 0; i < r.damage.count; ++i) {
-      const PixelRect c = intersect(p.bounds, r.damage.rects[i]);
-      if (!c.empty())
-        XClearArea(r.display, r.drawable, c.x0, c.y0, static_cast<unsigned>(c.width()),
-                   static_cast<unsigned>(c.height()), False);
-    }
-    return;
-  }
-  XGCValues v = p.gc;
-  XChangeGC(r.display, r.gc, primitive_gc_mask | (p.kind == PrimitiveKind::text ? GCFont : 0), &v);
-  // all it can draw lies inside the damage and its own clip: no clip is needed
-  if (holds(r.damage, p.reach) && (!p.clipped || intersect(p.reach, p.clip) == p.reach)) {
-    server_clip(r, true, false, {});
-    issue(r.display, r.drawable, r.gc, p, points, text);
-    return;
-  }
-  server_clip(r, false, p.clipped, p.clip);
-  if (p.kind == PrimitiveKind::lines && p.count > 2 && p.gc.line_width > 0 && p.gc.line_style == LineSolid &&
-      !closed(points, p.count)) {
-    replay_lines(r, p, points, p.clipped ? damage_within(r.damage, p.clip) : r.damage);
-    return;
-  }
-  issue(r.display, r.drawable, r.gc, p, points, text);
-}
-
-// A part of a shape, cut to the damage; the pieces may overlap, and each draws the same pixels.
-void replay_part(Replay& r, const Part& part) {
-  if (part.kind == Part::capture) {
-    // only a placement drawn whole this frame shows what its pixmap is to hold
-    if (!holds(r.damage, part.stored->rect)) return;
-    server_clip(r, true, false, {});
-    send_part(r.display, r.drawable, r.gc, r.list, part);
-    return;
-  }
-  if (r.clip.known && !r.clip.none && r.clip.own) server_clip(r, true, false, {});
-  if (!r.clip.known) server_clip(r, true, false, {});
-  for (int i = 0; i < r.damage.count; ++i) {
-    const PixelRect c = intersect(part.rect, r.damage.rects[i]);
-    if (c.empty()) continue;
-    Part piece = part;
-    piece.rect = c;
-    if (part.kind == Part::image && !(c == part.rect)) {
-      // the piece's rows, out of the part's
-      std::uint32_t* out = space_in(frames.block, area_of(c));
-      const std::uint32_t* from = r.list.pixels.data() + part.offset;
-      for (int y = c.y0; y < c.y1; ++y)
-        std::copy_n(from + static_cast<std::size_t>(y - part.rect.y0) * part.rect.width() + (c.x0 - part.rect.x0),
-                    c.width(), out + static_cast<std::size_t>(y - c.y0) * c.width());
-      put_rect(r.display, r.drawable, r.gc, out, c);
-      continue;
-    }
-    send_part(r.display, r.drawable, r.gc, r.list, piece);
-    // a whole part is drawn once
-    if (c == part.rect) break;
-  }
-}
-
-void replay(Replay& r, std::size_t first = 0, std::size_t end = SIZE_MAX) {
-  end = std::min(end, r.list.ops.size());
-  for (std::size_t i = first; i < end; ++i) {
-    const Op& op = r.list.ops[i];
-    if (!touches(r.damage, op.p.bounds) || !outline_touches(r.damage, op.p)) continue;
-    ++frames.counts.sent;
-    if (!op.shape) {
-      replay_primitive(r, op);
-      continue;
-    }
-    for (std::size_t i = 0; i < op.part_count; ++i) replay_part(r, r.list.parts[op.first_part + i]);
-  }
-}
-
 // What lies below an overlay
 
 // The key of a placement that holds no shape but what the window showed in its rectangle.
@@ -349,7 +91,7 @@ struct Underlay {
 
 // The list's first overlay and what lies below it; false when there is none, or nothing before
 // it covers a good part of its area whole (what lay there before the frame would then show).
-bool find_underlay(const List& list, const PixelRect& window, Underlay& u) {
+bool find_underlay(const OpList& list, const PixelRect& window, Underlay& u) {
   std::size_t mark = list.ops.size();
   for (std::size_t i = 0; i < list.ops.size() && mark == list.ops.size(); ++i)
     if (list.ops[i].overlay) mark = i;
@@ -370,7 +112,7 @@ bool find_underlay(const List& list, const PixelRect& window, Underlay& u) {
   u.rect = intersect(list.ops[cover].p.opaque, area);
   u.hash = hash_mix(hash_mix(hash_mix(hash_mix(hash_start, u.rect.x0), u.rect.y0), u.rect.x1), u.rect.y1);
   for (std::size_t i = cover; i < mark; ++i) {
-    const Op& op = list.ops[i];
+    const FrameOp& op = list.ops[i];
     if (intersect(op.p.bounds, u.rect).empty()) continue;
     u.hash = hash_mix(hash_mix(u.hash, op.p.signature), static_cast<std::uint64_t>(op.p.bounds.x0) << 32 | static_cast<std::uint32_t>(op.p.bounds.y0));
     u.hash = hash_mix(u.hash, static_cast<std::uint64_t>(op.p.bounds.x1) << 32 | static_cast<std::uint32_t>(op.p.bounds.y1));
@@ -390,6 +132,7 @@ bool replay_over_underlay(Replay& r, const Underlay& u, const StoredShape& s) {
   if (!damage_outside(r.damage, u.rect, outside)) return false;
   Replay before{r.display, r.drawable, r.gc, r.list, outside, {}};
   replay(before, 0, u.mark);
+  r.sent += before.sent;
   XSetClipMask(r.display, r.gc, None);
   XSetGraphicsExposures(r.display, r.gc, False);
   for (int i = 0; i < r.damage.count; ++i) {
@@ -449,11 +192,11 @@ void replay_frame(Replay& r, const TrackedWindow& t, Damage& damage) {
 
 // Comparing two frames
 
-bool same(const Op& a, const Op& b) { return a.p.signature == b.p.signature && a.p.bounds == b.p.bounds; }
+bool same(const FrameOp& a, const FrameOp& b) { return a.p.signature == b.p.signature && a.p.bounds == b.p.bounds; }
 
 // The bounds of every operation of either list that the other does not draw in the same order.
 // Where they part, the nearer of the next operation found again in the other list is taken.
-void compare(const List& a, const List& b, Damage& damage) {
+void compare(const OpList& a, const OpList& b, Damage& damage) {
   constexpr std::size_t look_ahead = 32;
   const std::size_t na = a.ops.size(), nb = b.ops.size();
   std::size_t i = 0, j = 0;
@@ -483,10 +226,10 @@ void compare(const List& a, const List& b, Damage& damage) {
   for (; j < nb; ++j) add_damage(damage, b.ops[j].p.bounds);
 }
 
-Op& record(const Primitive& p) {
-  List& list = current();
+FrameOp& record(const Primitive& p) {
+  OpList& list = current();
   list.ops.emplace_back();
-  Op& op = list.ops.back();
+  FrameOp& op = list.ops.back();
   op.p = p;
   if (p.kind == PrimitiveKind::lines) {
     op.data = list.points.size();
@@ -500,8 +243,8 @@ Op& record(const Primitive& p) {
   return op;
 }
 
-void add_part(const Part& part) {
-  List& list = current();
+void add_part(const ShapePart& part) {
+  OpList& list = current();
   list.parts.push_back(part);
   if (frames.open_shape >= 0) ++list.ops[static_cast<std::size_t>(frames.open_shape)].part_count;
 }
@@ -563,6 +306,7 @@ void send_frame(Display* display, Window window) {
       replay_frame(r, *t, damage);
     else
       replay(r);
+    frames.counts.sent = r.sent;
     XChangeGC(display, gc, primitive_gc_mask | GCGraphicsExposures, &saved);
     if (saved.font != ~0ul) XSetFont(display, gc, saved.font);
     if (r.clip.known) set_clip_now(display, gc, frames.clipped, frames.clip);
@@ -666,7 +410,7 @@ void begin_shape(Display* display, Drawable drawable, const PixelRect& bounds, s
   Primitive p;
   p.bounds = bounds;
   p.signature = signature;
-  Op& op = record(p);
+  FrameOp& op = record(p);
   op.shape = true;
   op.first_part = current().parts.size();
   frames.open_shape = static_cast<int>(current().ops.size()) - 1;
@@ -685,7 +429,7 @@ bool send_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t
   if (!recording_into(display, drawable) || frames.passing)
     return fills ? put_planned(display, drawable, gc, pixels, r, foreground) : put_rect(display, drawable, gc, pixels, r);
   frames.gc = gc;
-  List& list = current();
+  OpList& list = current();
   auto add_image = [&](const PixelRect& p) {
     const std::size_t offset = list.pixels.size();
     const std::size_t stride = static_cast<std::size_t>(r.width());
@@ -693,8 +437,8 @@ bool send_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t
       const std::uint32_t* row = pixels + static_cast<std::size_t>(y - r.y0) * stride + (p.x0 - r.x0);
       list.pixels.insert(list.pixels.end(), row, row + p.width());
     }
-    Part part;
-    part.kind = Part::image;
+    ShapePart part;
+    part.kind = ShapePart::image;
     part.rect = p;
     part.offset = offset;
     add_part(part);
@@ -707,7 +451,7 @@ bool send_pixels(Display* display, Drawable drawable, GC gc, const std::uint32_t
   for (const PixelRect& p : frames.plan.images) add_image(p);
   const PixelFormat format = screen_pixel_format(display);
   for (const PlannedFill& f : frames.plan.fills) {
-    Part part;
+    ShapePart part;
     part.rect = f.rect;
     part.pixel = from_rgb24(format, f.rgb);
     add_part(part);
@@ -723,7 +467,7 @@ void send_fill(Display* display, Drawable drawable, GC gc, const PixelRect& r, u
     return;
   }
   frames.gc = gc;
-  Part part;
+  ShapePart part;
   part.rect = r;
   part.pixel = pixel;
   add_part(part);
@@ -737,8 +481,8 @@ void send_stored(Display* display, GC gc, StoredShape& s) {
   frames.gc = gc;
   stored_drawn(s);
   for (int i = 0; i < s.copy_count; ++i) {
-    Part part;
-    part.kind = Part::copy;
+    ShapePart part;
+    part.kind = ShapePart::copy;
     part.rect = s.copies[i];
     part.pixmap = s.pixmap;
     part.sx = s.rect.x0;
@@ -755,8 +499,8 @@ void send_capture(Display* display, GC gc, StoredShape& s, int depth) {
   if (s.refused) return;
   frames.gc = gc;
   add_damage(frames.promoted, s.rect);
-  Part part;
-  part.kind = Part::capture;
+  ShapePart part;
+  part.kind = ShapePart::capture;
   part.rect = s.rect;
   part.stored = &s;
   part.depth = depth;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "draw/frame_ops.h"
 #include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "draw/window_copy.h"
@@ -28,22 +29,7 @@ void send_recorded_now(Display* display);
 // the tracked window and for what the frames know it shows, answers for the stored shapes.
 void note_window_event(const XEvent& event);
 
-// Core-protocol drawing (draw/paint.h): a request and what decides its pixels
-enum class PrimitiveKind : std::uint8_t { clear, fill, fill_arc, line, lines, rectangle, arc, text };
-struct Primitive {
-  PrimitiveKind kind = PrimitiveKind::fill;
-  PixelRect bounds;           // all it may touch, inside its clip
-  PixelRect reach;            // the same without the clip
-  PixelRect opaque;           // what it covers whole, whatever lay below
-  std::uint64_t signature = 0;
-  XGCValues gc{};             // with the GC's clip, as the drawing set them
-  bool clipped = false;
-  PixelRect clip;
-  int n[6] = {};              // x, y, w, h, angles; a line's two ends
-  const XPoint* points = nullptr;
-  const char* text = nullptr;
-  int count = 0;              // points or bytes
-};
+// Core-protocol drawing (draw/paint.h): one request, as draw/frame_ops.h records it
 void draw_primitive(Display* display, Drawable drawable, GC gc, const Primitive& p);
 // The GC's clip rectangle (paint_clip), or none: set now, or when the frame is sent.
 void clip_gc(Display* display, GC gc, bool clipped, const PixelRect& r);

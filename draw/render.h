@@ -10,8 +10,9 @@
 //    shapes through render_shape here, which blends over the window's copy (draw/render_known,
 //    draw/window_copy) or, where the server keeps the result, copies it (draw/stored_shapes).
 //    Each drawing is noted in the copy and recorded as one operation; nothing is sent yet.
-// 3. send_frame (draw/frame_list): the list is compared with the last frame's, and what changed
-//    or what the window lost is sent, clipped to it (draw/pixel_io puts the pixels).
+// 3. send_frame (draw/frame_list): the list (draw/frame_ops) is compared with the last frame's;
+//    what changed or what the window lost is the damage (draw/damage), and draw/replay sends the
+//    operations that touch it, clipped to it (draw/pixel_io puts the pixels).
 // 4. XFlush, then snapshot_frame (draw/backbuffer).
 #pragma once
 #include <X11/Xlib.h>

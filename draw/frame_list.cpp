@@ -42,6 +42,9 @@ struct Frames {
   PixelRect clip;
   FrameCounts counts;
   UploadPlan plan;
+  // the pixels of the frame being recorded; the last frame's list is compared, never sent, so
+  // one pool serves both
+  std::vector<std::uint32_t> pool;
 };
 
 Frames frames;
@@ -273,6 +276,8 @@ void begin_frame(Display* display, Window window) {
   frames.open_shape = -1;
   frames.promoted = Damage{};
   current().clear();
+  current().pixels.swap(frames.pool);
+  current().pixels.clear();
 }
 
 void send_frame(Display* display, Window window) {
@@ -317,6 +322,7 @@ void send_frame(Display* display, Window window) {
   frames.lost = Damage{};
   frames.whole = false;
   frames.last_valid = true;
+  current().pixels.swap(frames.pool);
   frames.current = 1 - frames.current;
 }
 

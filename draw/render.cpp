@@ -255,11 +255,10 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
     const bool split = shape.plan.split && !read_back_whole && fills;
     begin_shape(display, drawable, clip, shape_signature(key, dx, dy, clip, split, fills));
     drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, fills, foreground);
-    // a split shape's opaque pixels are its own, whatever way it was drawn
-    const PixelRect& o = shape.plan.opaque;
+    // a split shape's middle is filled, whatever way it was drawn
     const bool covered = split && drawn != Drawn::declined;
     end_shape(display, drawable, static_cast<std::uint64_t>(drawn),
-              covered ? intersect({dx + o.x0, dy + o.y0, dx + o.x1, dy + o.y1}, clip) : PixelRect{});
+              covered ? intersect(middle_rect(shape, dx, dy), clip) : PixelRect{});
     if (split && drawn == Drawn::blended) ++split_count;
   } else {
     // what is read back must show the frame drawn so far

@@ -83,24 +83,6 @@ void shared_columns(const ShapeImage& image, int y0, int y1, int& x0, int& x1) {
   }
 }
 
-// Whether the pixels [x0, x1) x [y0, y1) are all opaque.
-bool opaque_block(const ShapeImage& image, int x0, int y0, int x1, int y1) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (image.pixels[static_cast<std::size_t>(y) * image.width + x] >> 24 != 255) return false;
-  return true;
-}
-
-// The middle grown column by column, then row by row, while what it takes in is opaque.
-PixelRect grown_opaque(const ShapeImage& image, const ShapePlan& plan) {
-  PixelRect r{plan.x0, plan.y0, plan.x1, plan.y1};
-  while (r.x0 > 0 && opaque_block(image, r.x0 - 1, r.y0, r.x0, r.y1)) --r.x0;
-  while (r.x1 < image.width && opaque_block(image, r.x1, r.y0, r.x1 + 1, r.y1)) ++r.x1;
-  while (r.y0 > 0 && opaque_block(image, r.x0, r.y0 - 1, r.x1, r.y0)) --r.y0;
-  while (r.y1 < image.height && opaque_block(image, r.x0, r.y1, r.x1, r.y1 + 1)) ++r.y1;
-  return r;
-}
-
 // The filled middle's rows grouped by colour, top to bottom.
 void colour_bands(const ShapeImage& image, ShapePlan& plan) {
   for (int y = plan.y0; y < plan.y1; ++y) {
@@ -139,6 +121,5 @@ ShapePlan plan_shape(const ShapeImage& image) {
   plan.bottom = h;
   while (plan.bottom > plan.y1 && transparent(image, plan.bottom - 1, 0, plan.x1)) --plan.bottom;
   colour_bands(image, plan);
-  plan.opaque = grown_opaque(image, plan);
   return plan;
 }

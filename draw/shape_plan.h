@@ -25,7 +25,6 @@ struct ShapePlan {
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   int top = 0, bottom = 0;
   std::vector<ColourBand> bands;
-  PixelRect opaque;    // a split image's middle grown while whole columns and rows stay opaque
 };
 
 // The plan of an image: its ink always; a split only when the middle is large enough to be

@@ -52,22 +52,6 @@ TEST(PlanShape, SplitsALargeOpaqueMiddleIntoColourBands) {
   EXPECT_EQ(plan.bands[1].pixel, 0x445566u);
 }
 
-// What is opaque around the middle: opaque sides of another colour are taken in, the
-// half-transparent edge and a corner that is not opaque are not.
-TEST(PlanShape, TheOpaqueRectangleGrowsFromTheMiddle) {
-  ShapeImage image = framed_image(220, 140, {6, 5, 214, 135}, 70);
-  // opaque columns of their own colour beside the middle, and one pixel of a corner left see-through
-  fill(image, {6, 5, 10, 135}, 0xff778899);
-  fill(image, {210, 5, 214, 135}, 0xff778899);
-  fill(image, {6, 5, 7, 6}, 0x40778899);
-  const ShapePlan plan = plan_shape(image);
-  ASSERT_TRUE(plan.split);
-  EXPECT_EQ(plan.x0, 10);
-  EXPECT_EQ(plan.x1, 210);
-  // columns first: column 6 holds the see-through pixel, so it stays out
-  EXPECT_EQ(plan.opaque, (PixelRect{7, 5, 214, 135}));
-}
-
 TEST(PlanShape, SplitsOnlyAMiddleOfAtLeast16384Pixels) {
   struct Case {
     int w, h;

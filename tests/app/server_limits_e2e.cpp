@@ -28,10 +28,20 @@ struct Box {
 // Beside every widget: only a copy of the whole window (or of a rectangle holding it) repaints it.
 constexpr Box corner{945, 655, 10, 10};
 
+// A program that ends under the test takes its window along, and the test's requests about the
+// window then fail: the test goes on to report that.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 class ServerLimits : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(start_refusing_xvfb(server)); }
-  void TearDown() override { stop_refusing_xvfb(server); }
+  void SetUp() override {
+    previous_handler = XSetErrorHandler(ignore_error);
+    ASSERT_TRUE(start_refusing_xvfb(server));
+  }
+  void TearDown() override {
+    stop_refusing_xvfb(server);
+    XSetErrorHandler(previous_handler);
+  }
 
   const std::string& display_name() const { return server.server.name; }
 
@@ -107,6 +117,7 @@ class ServerLimits : public testing::Test {
   }
 
   RefusingXvfb server;
+  XErrorHandler previous_handler = nullptr;
 };
 
 }  // namespace
@@ -128,7 +139,7 @@ TEST_P(ScreenEdge, TheVisiblePartShowsWhatTheWindowShowsOnTheScreen) {
   const EdgeCase& c = GetParam();
   if (c.refused) refuse_pixmaps(server);
   HopmonRun run;
-  start(run, c.mode, c.theme);
+  ASSERT_NO_FATAL_FAILURE(start(run, c.mode, c.theme));
   // the same state redrawn wholly on the screen
   remap(run);
   const Pixels on_screen = picture(run, {0, 0, 960, 680});

@@ -398,9 +398,14 @@ void TextEntry::draw() const {
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
     int lo = clamp_to_text(*this, std::min(caret, anchor));
     int hi = clamp_to_text(*this, std::max(caret, anchor));
+    // within the entry's rectangle: of scrolled text the selection may reach past it, where no
+    // frame clears it
+    const long long from = std::max<long long>(shift + at(lo), base.x0);
+    const long long to = std::min<long long>(shift + at(hi), base.x1);
     XSetForeground(display, base.gc, colour_pixel(base, selection_rgb));
-    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
-               height);
+    if (from < to)
+      paint_fill(display, base.drawable, base.gc, static_cast<int>(from), base.y0 + 4, static_cast<int>(to - from),
+                 height);
   }
 
   if (style.font) draw_entry_text(*this, style, widths, shift, o);

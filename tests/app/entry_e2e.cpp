@@ -30,9 +30,9 @@ class ScrolledEntry : public testing::TestWithParam<EntryCase> {
   void SetUp() override { ASSERT_TRUE(start_xvfb(server, GetParam().screen)); }
   void TearDown() override { stop_xvfb(server); }
 
-  // The window after a click into the entry, `typed` typed at its end, the example data and a
-  // pointer motion.
-  Pixels run_with(const std::string& typed) {
+  // The window after a click into the entry, `typed` typed at its end (and all of it selected by
+  // a drag to the left, scrolling back), the example data and a pointer motion.
+  Pixels run_with(const std::string& typed, bool selected = false) {
     const EntryCase& c = GetParam();
     Launch launch;
     launch.display_name = server.name;
@@ -47,6 +47,12 @@ class ScrolledEntry : public testing::TestWithParam<EntryCase> {
       EXPECT_TRUE(xdo({"key", "--window", w, "End"}, server.name));
       EXPECT_TRUE(xdo({"type", "--window", w, "--delay", "0", "--", typed}, server.name));
     }
+    if (selected) {
+      std::vector<std::string> drag = {"mousemove", "--window", w, "360", "562", "mousedown", "1"};
+      for (int i = 0; i < 8; ++i) drag.insert(drag.end(), {"mousemove", "--window", w, std::to_string(10 + i % 2), "562"});
+      drag.insert(drag.end(), {"mouseup", "1"});
+      EXPECT_TRUE(xdo(drag, server.name));
+    }
     EXPECT_TRUE(click_at(run, 675, 562));  // Show example data
     EXPECT_TRUE(wait_for_output(run, "example: ok"));
     EXPECT_TRUE(xdo({"mousemove", "--window", w, "900", "50"}, server.name));
@@ -59,9 +65,9 @@ class ScrolledEntry : public testing::TestWithParam<EntryCase> {
 };
 
 TEST_P(ScrolledEntry, ReplacedTextLeavesNothingBehind) {
-  const Pixels scrolled = run_with(std::string(47, 'h'));
   const Pixels fresh = run_with("");
-  EXPECT_EQ(pixel_differences(fresh, scrolled, 960), "");
+  EXPECT_EQ(pixel_differences(fresh, run_with(std::string(47, 'h')), 960), "");
+  EXPECT_EQ(pixel_differences(fresh, run_with(std::string(47, 'h'), true), 960), "") << "selected";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,8 +99,9 @@ XImage* read_on_screen(Display* display, TrackedWindow& t, const PixelRect& r) {
   const PixelRect on_screen = on_screen_part(t);
   const PixelRect part = intersect(r, on_screen);
   if (on_screen.empty() || part == r) return nullptr;
-  XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)), static_cast<unsigned>(t.depth), ZPixmap, 0,
-                               nullptr, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
+  XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
+                               static_cast<unsigned>(t.depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
   if (!image) return nullptr;
   image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * r.height()));
   if (!image->data) {

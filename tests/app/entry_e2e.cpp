@@ -49,7 +49,8 @@ class ScrolledEntry : public testing::TestWithParam<EntryCase> {
     }
     if (selected) {
       std::vector<std::string> drag = {"mousemove", "--window", w, "360", "562", "mousedown", "1"};
-      for (int i = 0; i < 8; ++i) drag.insert(drag.end(), {"mousemove", "--window", w, std::to_string(10 + i % 2), "562"});
+      for (int i = 0; i < 8; ++i)
+        drag.insert(drag.end(), {"mousemove", "--window", w, std::to_string(10 + i % 2), "562"});
       drag.insert(drag.end(), {"mouseup", "1"});
       EXPECT_TRUE(xdo(drag, server.name));
     }

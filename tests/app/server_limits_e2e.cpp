@@ -159,7 +159,8 @@ TEST_P(ScreenEdge, TheVisiblePartShowsWhatTheWindowShowsOnTheScreen) {
 
   Pixels want;
   for (int y = visible.y; y < visible.y + visible.h; ++y)
-    for (int x = visible.x; x < visible.x + visible.w; ++x) want.push_back(on_screen[static_cast<std::size_t>(y) * 960 + x]);
+    for (int x = visible.x; x < visible.x + visible.w; ++x)
+      want.push_back(on_screen[static_cast<std::size_t>(y) * 960 + x]);
   EXPECT_EQ(pixel_differences(want, shown, visible.w), "");
   EXPECT_EQ(close_hopmon(run), 0);
 }
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedBackBuffer,
     testing::Values(RefusalCase{"FromTheStartRetained", "retained", "", Refusal::from_start},
                     RefusalCase{"FromTheStartDirtyThemed", "dirty", "nord", Refusal::from_start},
-                    RefusalCase{"FromALaterResizeRetainedThemed", "retained", "catppuccin-mocha", Refusal::from_resize},
+                    RefusalCase{"FromALaterResizeRetainedThemed", "retained", "catppuccin-mocha",
+                                Refusal::from_resize},
                     RefusalCase{"FromALaterResizeDirty", "dirty", "", Refusal::from_resize},
                     RefusalCase{"ForAWhileRetainedThemed", "retained", "nord", Refusal::for_a_while},
                     RefusalCase{"ForAWhileDirty", "dirty", "", Refusal::for_a_while}),

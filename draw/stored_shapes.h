@@ -5,8 +5,10 @@
 // that copy with NoExpose: a GraphicsExpose (part of the window covered or off screen), an
 // exposure of the window in between or an X error (the server refused the pixmap) leaves the
 // placement to be uploaded. Nothing waits for the server: the answers arrive as events and
-// errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by stored_limit_bytes and stored_limit_count; freed when the window's size
-// changes, the shape cache is emptied and the display closes.
+// errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by
+// stored_limit_bytes and stored_limit_count, and after a refusal by what the server held then,
+// until the window's size changes or stored_retry_frames frames have passed; freed when the
+// window's size changes, the shape cache is emptied and the display closes.
 #pragma once
 #include <X11/Xlib.h>
 
@@ -19,6 +21,7 @@
 
 constexpr std::size_t stored_limit_bytes = 4u << 20;
 constexpr std::size_t stored_limit_count = 64;
+constexpr int stored_retry_frames = 64;
 
 enum class StoredState { empty, pending, ready };
 

@@ -101,6 +101,7 @@ bool handle_event(XEvent& event) {
       return true;
     }
     case ClientMessage:
+      if (answer_picture_request(event)) return true;
       return static_cast<Atom>(event.xclient.data.l[0]) != s.close_atom;
     default:
       return true;

@@ -14,6 +14,7 @@ struct Session {
   int screen = 0;
   Window window = 0;
   GC default_gc = nullptr;
+  unsigned long background = 0;  // the window's background pixel
   Atom close_atom = 0;
   StyleTable styles;
   AppOptions options;

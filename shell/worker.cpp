@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -32,7 +33,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from 
 int wake_pipe[2] = {-1, -1};
 
 // Serialises the capture with the main thread's closing of the display: the worker holds the
-// mutex around its whole capture and checks `closing` under it.
+// mutex around its whole capture, but for its waits for a picture, and checks `closing` under it.
 struct CaptureGate {
   std::mutex mutex;
   bool closing = false;
@@ -40,6 +41,23 @@ struct CaptureGate {
 };
 
 CaptureGate capture_gate;
+
+// The worker's request for the main thread's picture, guarded by the gate's mutex.
+struct PictureRequest {
+  std::condition_variable answered_or_closing;
+  bool asked = false;
+  bool answered = false;
+  Display* display = nullptr;
+  Window window = 0;
+  bool taken = false;
+  Picture picture;
+  std::string error;
+};
+
+PictureRequest picture_request;
+FrameDrawer frame_drawer;
+// the client message's type, interned by the worker before its first request
+std::atomic<Atom> request_atom{None};
 
 constexpr double idle_wait_seconds = 3600.0;
 // One wait never exceeds a day, so its deadline always fits the clock; the worker loop simply
@@ -86,15 +104,59 @@ void wait_seconds(double seconds) {
 // A failed screenshot keeps its status; otherwise a log that lost records fails the run.
 [[noreturn]] void finish(int status) { _exit(finish_logging(status)); }
 
+// Asks the main thread for its picture and waits for it, the gate released meanwhile. False
+// with `closing` set when the display is being closed instead: it must not be touched again.
+bool ask_for_picture(std::unique_lock<std::mutex>& gate, Display* display, Window window, Picture& picture,
+                     std::string& error, bool& closing) {
+  if (request_atom.load() == None) request_atom = XInternAtom(display, "_PANELKIT_PICTURE", False);
+  PictureRequest& request = picture_request;
+  request.asked = true;
+  request.answered = false;
+  request.display = display;
+  request.window = window;
+  // with no event mask it goes to the window's own client, mapped or not
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = request_atom.load();
+  event.xclient.format = 32;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  request.answered_or_closing.wait(gate, [&] { return request.answered || capture_gate.closing; });
+  request.asked = false;
+  if (!request.answered) {
+    closing = true;
+    return false;
+  }
+  picture = std::move(request.picture);
+  error = request.error;
+  return request.taken;
+}
+
 // Returns only when the display is being closed and the capture must be dropped.
 void take_screenshot(Display* display, Window window, const AppOptions& options) {
-  std::lock_guard<std::mutex> gate(capture_gate.mutex);
+  std::unique_lock<std::mutex> gate(capture_gate.mutex);
   if (capture_gate.closing) return;
   capture_gate.capturing = true;
-  XLockDisplay(display);
   std::string error;
-  bool written = capture_window_png(display, window, 0, 0, options.screenshot_path, error);
-  XUnlockDisplay(display);
+  bool written = false;
+  if (frame_drawer) {
+    bool closing = false;
+    written = capture_png(
+        display,
+        [&](Picture& picture, std::string& taken_error) {
+          return ask_for_picture(gate, display, window, picture, taken_error, closing);
+        },
+        options.screenshot_path, error);
+    if (closing) {
+      capture_gate.capturing = false;
+      return;
+    }
+  } else {
+    XLockDisplay(display);
+    written = capture_window_png(display, window, 0, 0, options.screenshot_path, error);
+    XUnlockDisplay(display);
+  }
   if (!written) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     finish(1);
@@ -234,9 +296,42 @@ void background_worker(Display* display, Window window, const AppOptions& option
   finish(0);
 }
 
+void set_frame_drawer(FrameDrawer draw_frame) { frame_drawer = std::move(draw_frame); }
+
+bool answer_picture_request(const XEvent& event) {
+  const Atom atom = request_atom.load();
+  if (event.type != ClientMessage || atom == None || event.xclient.message_type != atom) return false;
+  PictureRequest& request = picture_request;
+  Display* display = nullptr;
+  Window window = 0;
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    // a stray copy of the message, or one the worker no longer waits for
+    if (!request.asked || request.answered) return true;
+    display = request.display;
+    window = request.window;
+  }
+  Picture picture;
+  std::string error;
+  const bool taken = take_own_picture(display, window, frame_drawer, picture, error);
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    request.taken = taken;
+    request.picture = std::move(picture);
+    request.error = error;
+    request.answered = true;
+  }
+  request.answered_or_closing.notify_all();
+  return true;
+}
+
 void quiesce_background_worker() {
-  std::lock_guard<std::mutex> gate(capture_gate.mutex);
-  capture_gate.closing = true;
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    capture_gate.closing = true;
+  }
+  // a worker waiting for a picture gives up
+  picture_request.answered_or_closing.notify_all();
 }
 
 bool capture_in_progress() { return capture_gate.capturing.load(); }

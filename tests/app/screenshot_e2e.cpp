@@ -1,0 +1,239 @@
+// What --screenshot captures: the program's picture of its window, the same bytes whether the
+// window is covered, reaches past the screen, is not shown or was resized during the settle
+// pause, and, for a window wholly on the screen and uncovered, exactly what the window shows.
+// Each run has its server of its own; the settle pause is held (a preloaded library) while the
+// test sets the scene, so that nothing depends on timing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+
+#include "shell/png.h"
+#include "support/launch.h"
+#include "support/xvfb.h"
+#include "support/xwindow.h"
+
+namespace {
+
+// uncovered: wholly on the screen, read by the test too; as_placed: left where it was put
+enum class Scene { uncovered, as_placed, covered, unmapped, shrunk };
+
+struct ShotCase {
+  std::string name;
+  std::string screen;             // the server's one screen
+  std::vector<std::string> args;  // besides --screenshot
+  std::vector<std::string> env;
+  Scene scene = Scene::uncovered;
+  std::string reference;  // the uncovered run whose PNG this one must equal; empty for none
+};
+
+struct ShotResult {
+  std::string failure;  // what went wrong before the capture; empty when all went to plan
+  int status = -1;
+  std::string err;
+  std::string png;
+  std::string shown;  // the uncovered window's pixels as a PNG, read just before the capture
+};
+
+// The shrunk window's size, which keeps the example button; the reference is started at it.
+constexpr int shrunk_width = 800;
+constexpr int shrunk_height = 600;
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::string png_of_window(Display* display, Window window) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, window, &a)) return "";
+  std::vector<unsigned char> rgb;
+  for (unsigned long p : read_pixels(display, window, 0, 0, a.width, a.height))
+    rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                           static_cast<unsigned char>(p)});
+  const std::vector<unsigned char> bytes = png_file_bytes(a.width, a.height, rgb);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The example data shown, the pointer left on its button; then, while the settle pause is held,
+// the scene of the case; then the capture.
+void set_scene_and_shoot(const ShotCase& c, const Xvfb& server, ShotResult& r) {
+  const std::string hold = make_temp_dir("shothold");
+  const std::string path = hold + "/shot.png";
+  Launch launch;
+  launch.display_name = server.name;
+  launch.args = {"--screenshot", path};
+  launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
+  launch.env = {"LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY, "HOLD_PAUSE_DIR=" + hold,
+                "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  launch.env.insert(launch.env.end(), c.env.begin(), c.env.end());
+  HopmonRun run;
+  if (!start_hopmon_with(run, launch)) {
+    r.failure = "no window";
+    return;
+  }
+  Window cover = 0;
+  int status = -1;
+  run_capture({"xdotool", "mousemove", "--window", std::to_string(run.window), "675", "562", "click", "1"},
+              {"DISPLAY=" + server.name}, &status);
+  if (status != 0 || !wait_for_output(run, "example: ok")) r.failure = "no example data";
+  if (r.failure.empty() && !wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/paused"); }))
+    r.failure = "no settle pause";
+  if (r.failure.empty()) {
+    switch (c.scene) {
+      case Scene::uncovered: {
+        // the frame after the click may still be on its way
+        std::string before;
+        wait_until(std::chrono::seconds(10), [&] {
+          const std::string now = png_of_window(run.display, run.window);
+          const bool settled = now == before;
+          before = now;
+          return settled;
+        });
+        r.shown = before;
+        break;
+      }
+      case Scene::as_placed:
+        break;
+      case Scene::covered: {
+        const int screen = DefaultScreen(run.display);
+        cover = XCreateSimpleWindow(run.display, RootWindow(run.display, screen), 300, 200, 400, 300, 0, 0,
+                                    pack_rgb(200, 0, 0));
+        XMapRaised(run.display, cover);
+        break;
+      }
+      case Scene::unmapped:
+        XUnmapWindow(run.display, run.window);
+        break;
+      case Scene::shrunk:
+        XResizeWindow(run.display, run.window, shrunk_width, shrunk_height);
+        break;
+    }
+    XSync(run.display, False);
+  }
+  write_file(hold + "/go", "");
+  if (!wait_child(run.child, std::chrono::seconds(60))) r.failure = "did not end";
+  r.status = exit_code(run.child);
+  r.err = read_file(run.child.err_path);
+  r.png = read_file(path);
+  if (cover) XDestroyWindow(run.display, cover);
+  XCloseDisplay(run.display);
+}
+
+// All cases at once, each on a server of its own.
+std::map<std::string, ShotResult> shoot_all(const std::vector<ShotCase>& cases) {
+  std::map<std::string, ShotResult> results;
+  for (const ShotCase& c : cases) results[c.name];
+  std::vector<std::thread> runs;
+  for (const ShotCase& c : cases) {
+    ShotResult& r = results[c.name];
+    runs.emplace_back([&c, &r] {
+      Xvfb server;
+      if (!start_xvfb(server, c.screen)) {
+        r.failure = "no Xvfb";
+        return;
+      }
+      set_scene_and_shoot(c, server, r);
+      stop_xvfb(server);
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  return results;
+}
+
+void expect_written(const ShotCase& c, const ShotResult& r) {
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // --quiet: no notice, and no error
+  ASSERT_FALSE(r.png.empty());
+  if (c.scene == Scene::uncovered) {
+    EXPECT_TRUE(r.png == r.shown) << "the PNG is not what the window shows";
+  }
+}
+
+std::vector<ShotCase> uncovered_looks_and_modes() {
+  struct Look {
+    const char* name;
+    std::vector<std::string> args, env;
+  };
+  const Look looks[] = {
+      {"no theme", {}, {"PANELKIT_THEME="}},
+      {"dark theme", {"--theme", "nord"}, {}},
+      {"light theme", {"--theme", "github-light"}, {}},
+      {"not rounded", {"--theme", "nord"}, {"PANELKIT_ROUNDED=0"}},
+  };
+  std::vector<ShotCase> cases;
+  for (const Look& look : looks)
+    for (const char* mode : {"immediate", "dirty", "retained"}) {
+      ShotCase c;
+      c.name = std::string(look.name) + ", " + mode;
+      c.screen = "1280x1024x24";
+      c.args = look.args;
+      c.args.insert(c.args.end(), {"--quiet", "--render-mode", mode});
+      c.env = look.env;
+      cases.push_back(c);
+    }
+  return cases;
+}
+
+TEST(Screenshot, UncoveredWindowOnTheScreenGivesWhatItShows) {
+  const std::vector<ShotCase> cases = uncovered_looks_and_modes();
+  std::map<std::string, ShotResult> results = shoot_all(cases);
+  for (const ShotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_written(c, results[c.name]);
+  }
+}
+
+TEST(Screenshot, CoveredOffTheScreenHiddenOrResizedGivesTheUncoveredPicture) {
+  auto shot = [](std::string name, std::string screen, std::vector<std::string> args, Scene scene,
+                 std::string reference) {
+    ShotCase c;
+    c.name = std::move(name);
+    c.screen = std::move(screen);
+    c.args = {"--theme", "nord", "--quiet"};
+    c.args.insert(c.args.end(), args.begin(), args.end());
+    c.scene = scene;
+    c.reference = std::move(reference);
+    return c;
+  };
+  const std::string shrunk = std::to_string(shrunk_width) + "x" + std::to_string(shrunk_height);
+  const std::vector<ShotCase> cases = {
+      // references: uncovered, wholly on a screen large enough
+      shot("immediate", "1280x1024x24", {"--render-mode", "immediate"}, Scene::uncovered, ""),
+      shot("dirty", "1280x1024x24", {"--render-mode", "dirty"}, Scene::uncovered, ""),
+      shot("retained", "1280x1024x24", {}, Scene::uncovered, ""),
+      shot("1260x1004", "1600x1200x24", {"--geometry", "1260x1004"}, Scene::uncovered, ""),
+      shot(shrunk, "1280x1024x24", {"--geometry", shrunk}, Scene::uncovered, ""),
+      // the same states as the screen does not show them
+      shot("covered by another window", "1280x1024x24", {}, Scene::covered, "retained"),
+      shot("960x680 on 800x600, immediate", "800x600x24", {"--render-mode", "immediate"}, Scene::as_placed,
+           "immediate"),
+      shot("960x680 on 800x600, dirty", "800x600x24", {"--render-mode", "dirty"}, Scene::as_placed, "dirty"),
+      shot("960x680 on 800x600, retained", "800x600x24", {}, Scene::as_placed, "retained"),
+      shot("1260x1004 at 20,20 on 1280x1024", "1280x1024x24", {"--geometry", "1260x1004"}, Scene::as_placed,
+           "1260x1004"),
+      shot("unmapped", "1280x1024x24", {}, Scene::unmapped, "retained"),
+      shot("shrunk during the settle pause", "1280x1024x24", {}, Scene::shrunk, shrunk),
+  };
+  std::map<std::string, ShotResult> results = shoot_all(cases);
+  for (const ShotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShotResult& r = results[c.name];
+    if (c.reference.empty()) {
+      expect_written(c, r);
+      continue;
+    }
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const ShotResult& reference = results[c.reference];
+    ASSERT_FALSE(reference.png.empty());
+    EXPECT_TRUE(r.png == reference.png) << "not the picture of the uncovered window, " << r.png.size()
+                                        << " bytes beside " << reference.png.size();
+  }
+}
+
+}  // namespace

@@ -59,14 +59,14 @@ std::string png_of_window(Display* display, Window window) {
 
 // The example data shown, the pointer left on its button; then, while the settle pause is held,
 // the scene of the case; then the capture.
-void set_scene_and_shoot(const ShotCase& c, const Xvfb& server, ShotResult& r) {
+void set_scene_and_shoot(const ShotCase& c, const Xvfb& server, const std::string& path_value, ShotResult& r) {
   const std::string hold = make_temp_dir("shothold");
   const std::string path = hold + "/shot.png";
   Launch launch;
   launch.display_name = server.name;
   launch.args = {"--screenshot", path};
   launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
-  launch.env = {"LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY, "HOLD_PAUSE_DIR=" + hold,
+  launch.env = {"PATH=" + path_value, "LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY, "HOLD_PAUSE_DIR=" + hold,
                 "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
   launch.env.insert(launch.env.end(), c.env.begin(), c.env.end());
   HopmonRun run;
@@ -124,18 +124,21 @@ void set_scene_and_shoot(const ShotCase& c, const Xvfb& server, ShotResult& r) {
 
 // All cases at once, each on a server of its own.
 std::map<std::string, ShotResult> shoot_all(const std::vector<ShotCase>& cases) {
+  // one fake ping for all: an executable still open for writing while another thread starts a
+  // child cannot be run ("Text file busy")
+  const std::string path_value = install_fake_ping(make_temp_dir("shotping"), fast_ping_body);
   std::map<std::string, ShotResult> results;
   for (const ShotCase& c : cases) results[c.name];
   std::vector<std::thread> runs;
   for (const ShotCase& c : cases) {
     ShotResult& r = results[c.name];
-    runs.emplace_back([&c, &r] {
+    runs.emplace_back([&c, &r, &path_value] {
       Xvfb server;
       if (!start_xvfb(server, c.screen)) {
         r.failure = "no Xvfb";
         return;
       }
-      set_scene_and_shoot(c, server, r);
+      set_scene_and_shoot(c, server, path_value, r);
       stop_xvfb(server);
     });
   }

@@ -54,8 +54,11 @@ struct PictureRequest {
   std::string error;
 };
 
-PictureRequest picture_request;
-FrameDrawer frame_drawer;
+// Never destroyed: an exit on the main thread (Xlib's, for a lost server) runs the static
+// destructors while the worker may still wait on the condition, whose destructor would then wait
+// for ever.
+PictureRequest& picture_request = *new PictureRequest;
+FrameDrawer& frame_drawer = *new FrameDrawer;
 // the client message's type, interned by the worker before its first request
 std::atomic<Atom> request_atom{None};
 

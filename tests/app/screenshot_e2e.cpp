@@ -239,4 +239,33 @@ TEST(Screenshot, CoveredOffTheScreenHiddenOrResizedGivesTheUncoveredPicture) {
   }
 }
 
+// The server goes away while the worker waits for the main thread's picture, which is held up
+// in a probe: Xlib's end of the run on the main thread must not wait for the worker.
+TEST(Screenshot, ServerLostWhileThePictureIsAwaitedEndsTheRun) {
+  Xvfb server;
+  ASSERT_TRUE(start_xvfb(server, "1280x1024x24"));
+  const std::string hold = make_temp_dir("shotlost");
+  // once told to, the next probe waits until it is released
+  const std::string ping = "if [ -f " + hold + "/slow ]; then touch " + hold + "/probing; while [ ! -f " + hold +
+                           "/release ]; do sleep 0.05; done; fi\n" + fast_ping_body;
+  Launch launch;
+  launch.display_name = server.name;
+  launch.args = {"--screenshot", hold + "/shot.png"};
+  launch.env = {"PATH=" + install_fake_ping(hold, ping), "LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY,
+                "HOLD_PAUSE_DIR=" + hold, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  HopmonRun run;
+  ASSERT_TRUE(start_hopmon_with(run, launch));
+  XCloseDisplay(run.display);
+  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/paused"); }));
+  write_file(hold + "/slow", "");
+  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/probing"); }));
+  write_file(hold + "/go", "");
+  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/asked"); }));
+  stop_xvfb(server);
+  write_file(hold + "/release", "");
+  ASSERT_TRUE(wait_child(run.child, std::chrono::seconds(20))) << "still running after its server went away";
+  EXPECT_EQ(exit_code(run.child), 1) << read_file(run.child.err_path);
+  EXPECT_FALSE(exists(hold + "/shot.png"));
+}
+
 }  // namespace

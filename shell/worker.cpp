@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -63,6 +64,7 @@ FrameDrawer& frame_drawer = *new FrameDrawer;
 std::atomic<Atom> request_atom{None};
 
 constexpr double idle_wait_seconds = 3600.0;
+constexpr std::chrono::milliseconds stop_check_interval{50};
 // One wait never exceeds a day, so its deadline always fits the clock; the worker loop simply
 // waits again when the wake-up time lies further ahead.
 constexpr double longest_wait_seconds = 86400.0;
@@ -108,9 +110,10 @@ void wait_seconds(double seconds) {
 [[noreturn]] void finish(int status) { _exit(finish_logging(status)); }
 
 // Asks the main thread for its picture and waits for it, the gate released meanwhile. False
-// with `closing` set when the display is being closed instead: it must not be touched again.
+// with `dropped` set when the display is being closed or a stop signal came instead: the display
+// must not be touched again.
 bool ask_for_picture(std::unique_lock<std::mutex>& gate, Display* display, Window window, Picture& picture,
-                     std::string& error, bool& closing) {
+                     std::string& error, bool& dropped) {
   if (request_atom.load() == None) request_atom = XInternAtom(display, "_PANELKIT_PICTURE", False);
   PictureRequest& request = picture_request;
   request.asked = true;
@@ -125,10 +128,13 @@ bool ask_for_picture(std::unique_lock<std::mutex>& gate, Display* display, Windo
   event.xclient.format = 32;
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
-  request.answered_or_closing.wait(gate, [&] { return request.answered || capture_gate.closing; });
+  // a stop signal cannot wake a condition: it is looked for between short waits, so that a main
+  // thread held up in a probe does not hold up the end of the run
+  while (!request.answered && !capture_gate.closing && stop_requested.load() == 0)
+    request.answered_or_closing.wait_for(gate, stop_check_interval);
   request.asked = false;
   if (!request.answered) {
-    closing = true;
+    dropped = true;
     return false;
   }
   picture = std::move(request.picture);
@@ -136,7 +142,8 @@ bool ask_for_picture(std::unique_lock<std::mutex>& gate, Display* display, Windo
   return request.taken;
 }
 
-// Returns only when the display is being closed and the capture must be dropped.
+// Returns only when the display is being closed or a stop signal came, and the capture must be
+// dropped.
 void take_screenshot(Display* display, Window window, const AppOptions& options) {
   std::unique_lock<std::mutex> gate(capture_gate.mutex);
   if (capture_gate.closing) return;
@@ -144,14 +151,14 @@ void take_screenshot(Display* display, Window window, const AppOptions& options)
   std::string error;
   bool written = false;
   if (frame_drawer) {
-    bool closing = false;
+    bool dropped = false;
     written = capture_png(
         display,
         [&](Picture& picture, std::string& taken_error) {
-          return ask_for_picture(gate, display, window, picture, taken_error, closing);
+          return ask_for_picture(gate, display, window, picture, taken_error, dropped);
         },
         options.screenshot_path, error);
-    if (closing) {
+    if (dropped) {
       capture_gate.capturing = false;
       return;
     }
@@ -290,7 +297,7 @@ void background_worker(Display* display, Window window, const AppOptions& option
     WorkerPass pass = plan_worker_pass(schedule, t);
     if (pass.take_screenshot) {
       take_screenshot(display, window, options);
-      schedule.screenshot = false;  // the display is closing: no capture any more
+      schedule.screenshot = false;  // dropped: the display is closing, or a stop came
       continue;
     }
     if (pass.take_sample) write_sample();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <sys/stat.h>
 #include <thread>
@@ -239,33 +240,51 @@ TEST(Screenshot, CoveredOffTheScreenHiddenOrResizedGivesTheUncoveredPicture) {
   }
 }
 
-// The server goes away while the worker waits for the main thread's picture, which is held up
-// in a probe: Xlib's end of the run on the main thread must not wait for the worker.
-TEST(Screenshot, ServerLostWhileThePictureIsAwaitedEndsTheRun) {
-  Xvfb server;
-  ASSERT_TRUE(start_xvfb(server, "1280x1024x24"));
-  const std::string hold = make_temp_dir("shotlost");
-  // once told to, the next probe waits until it is released
-  const std::string ping = "if [ -f " + hold + "/slow ]; then touch " + hold + "/probing; while [ ! -f " + hold +
-                           "/release ]; do sleep 0.05; done; fi\n" + fast_ping_body;
-  Launch launch;
-  launch.display_name = server.name;
-  launch.args = {"--screenshot", hold + "/shot.png"};
-  launch.env = {"PATH=" + install_fake_ping(hold, ping), "LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY,
-                "HOLD_PAUSE_DIR=" + hold, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
-  HopmonRun run;
-  ASSERT_TRUE(start_hopmon_with(run, launch));
-  XCloseDisplay(run.display);
-  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/paused"); }));
-  write_file(hold + "/slow", "");
-  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/probing"); }));
-  write_file(hold + "/go", "");
-  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/asked"); }));
-  stop_xvfb(server);
-  write_file(hold + "/release", "");
-  ASSERT_TRUE(wait_child(run.child, std::chrono::seconds(20))) << "still running after its server went away";
-  EXPECT_EQ(exit_code(run.child), 1) << read_file(run.child.err_path);
-  EXPECT_FALSE(exists(hold + "/shot.png"));
+// The worker waits for the main thread's picture, which a probe holds up: the server going away
+// ends the run through Xlib (status 1), which must not wait for the worker; a stop signal ends
+// it at once (status 0, the shutdown record written), without waiting for the probe.
+TEST(Screenshot, PictureHeldUpInAProbeStillLetsTheRunEnd) {
+  struct Case {
+    const char* name;
+    bool stop_signal;  // else the server goes away
+    int status;
+  };
+  const Case cases[] = {{"server lost", false, 1}, {"SIGTERM", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Xvfb server;
+    ASSERT_TRUE(start_xvfb(server, "1280x1024x24"));
+    const std::string hold = make_temp_dir("shotheld");
+    // once told to, the next probe waits until it is released
+    const std::string ping = "if [ -f " + hold + "/slow ]; then touch " + hold + "/probing; while [ ! -f " + hold +
+                             "/release ]; do sleep 0.05; done; fi\n" + fast_ping_body;
+    Launch launch;
+    launch.display_name = server.name;
+    launch.args = {"--screenshot", hold + "/shot.png", "--logging", hold + "/run.csv"};
+    launch.env = {"PATH=" + install_fake_ping(hold, ping), "LD_PRELOAD=" FIRST_PAUSE_HELD_LIBRARY,
+                  "HOLD_PAUSE_DIR=" + hold, "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+    HopmonRun run;
+    ASSERT_TRUE(start_hopmon_with(run, launch));
+    XCloseDisplay(run.display);
+    EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/paused"); }));
+    write_file(hold + "/slow", "");
+    EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/probing"); }));
+    write_file(hold + "/go", "");
+    EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return exists(hold + "/asked"); }));
+    if (c.stop_signal) {
+      kill_child(run.child, SIGTERM);
+      EXPECT_TRUE(wait_until(std::chrono::seconds(10), [&] { return !child_running(run.child); }))
+          << "the stop waited for the probe";
+    } else {
+      stop_xvfb(server);
+    }
+    write_file(hold + "/release", "");
+    ASSERT_TRUE(wait_child(run.child, std::chrono::seconds(20))) << "still running";
+    EXPECT_EQ(exit_code(run.child), c.status) << read_file(run.child.err_path);
+    EXPECT_FALSE(exists(hold + "/shot.png"));
+    EXPECT_EQ(count_occurrences(read_file(hold + "/run.csv"), ",shutdown,"), 1);
+    stop_xvfb(server);
+  }
 }
 
 }  // namespace

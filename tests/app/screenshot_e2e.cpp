@@ -28,6 +28,8 @@ struct ShotCase {
   std::vector<std::string> env;
   Scene scene = Scene::uncovered;
   std::string reference;  // the uncovered run whose PNG this one must equal; empty for none
+  std::vector<std::string> server_env;  // the server's environment besides ours
+  std::string status_and_error;  // when the capture must fail: its status and message, as "1: ..."
 };
 
 struct ShotResult {
@@ -135,7 +137,7 @@ std::map<std::string, ShotResult> shoot_all(const std::vector<ShotCase>& cases) 
     ShotResult& r = results[c.name];
     runs.emplace_back([&c, &r, &path_value] {
       Xvfb server;
-      if (!start_xvfb(server, c.screen)) {
+      if (!start_xvfb(server, c.screen, c.server_env)) {
         r.failure = "no Xvfb";
         return;
       }
@@ -149,6 +151,11 @@ std::map<std::string, ShotResult> shoot_all(const std::vector<ShotCase>& cases) 
 
 void expect_written(const ShotCase& c, const ShotResult& r) {
   ASSERT_EQ(r.failure, "");
+  if (!c.status_and_error.empty()) {
+    EXPECT_EQ(std::to_string(r.status) + ": " + r.err, c.status_and_error);
+    EXPECT_TRUE(r.png.empty());
+    return;
+  }
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // --quiet: no notice, and no error
   ASSERT_FALSE(r.png.empty());
@@ -237,6 +244,32 @@ TEST(Screenshot, CoveredOffTheScreenHiddenOrResizedGivesTheUncoveredPicture) {
     ASSERT_FALSE(reference.png.empty());
     EXPECT_TRUE(r.png == reference.png) << "not the picture of the uncovered window, " << r.png.size()
                                         << " bytes beside " << reference.png.size();
+  }
+}
+
+// A server short of memory refuses the pixmap: the window is read back as it shows, with that
+// way's message when it cannot be. (The back buffer, refused the same way, is not kept in the
+// immediate mode.)
+TEST(Screenshot, RefusedPixmapReadsTheWindowBack) {
+  // 960 x 680 pixels of 4 bytes and the pixmap's own record
+  const std::vector<std::string> refusing = {"LD_PRELOAD=" BIG_ALLOC_REFUSED_LIBRARY,
+                                             "REFUSE_ALLOC_MIN=" + std::to_string(960 * 680 * 4),
+                                             "REFUSE_ALLOC_MAX=" + std::to_string(960 * 680 * 4 + 4096)};
+  std::vector<ShotCase> cases(2);
+  cases[0].name = "wholly on the screen";
+  cases[0].screen = "1280x1024x24";
+  cases[1].name = "past the screen's edge";
+  cases[1].screen = "800x600x24";
+  cases[1].scene = Scene::as_placed;
+  cases[1].status_and_error = "1: error: XGetImage failed\n";
+  for (ShotCase& c : cases) {
+    c.args = {"--theme", "nord", "--quiet", "--render-mode", "immediate"};
+    c.server_env = refusing;
+  }
+  std::map<std::string, ShotResult> results = shoot_all(cases);
+  for (const ShotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_written(c, results[c.name]);
   }
 }
 

@@ -5,13 +5,16 @@
 #include <X11/Xutil.h>
 #include <sys/select.h>
 
+#include <string>
 
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
 #include "draw/tracked_window.h"
+#include "shell/selection.h"
 #include "shell/worker.h"
+#include "widgets/entry_selection.h"
 
 namespace {
 
@@ -27,35 +30,45 @@ bool offer_in_dispatch_order(MainWindow& w, F&& f) {
   return offer_to_buttons(w, f) || f(*w.host_entry) || f(*w.graph) || f(*w.host_table);
 }
 
-// The entry alone takes the key's text besides its symbol.
+// The entry alone takes the key's text besides its symbol, and its keys and middle button for
+// copy and paste.
 template <typename W>
-bool offer_key(W& widget, KeySym keysym, const char*) {
+bool offer_key(W& widget, KeySym keysym, const char*, const XKeyEvent&) {
   return widget.handle_key(keysym);
 }
-bool offer_key(TextEntry& entry, KeySym keysym, const char* text) { return entry.handle_key(keysym, text); }
+bool offer_key(TextEntry& entry, KeySym keysym, const char* text, const XKeyEvent& key) {
+  return entry_selection_key(entry, session().selections, key, keysym, text);
+}
+
+template <typename W>
+bool offer_press(W& widget, const XButtonEvent& e) {
+  return widget.handle_press(e.x, e.y, static_cast<int>(e.button));
+}
+bool offer_press(TextEntry& entry, const XButtonEvent& e) {
+  return entry_selection_press(entry, session().selections, e);
+}
 
 bool dispatch_key(MainWindow& w, XKeyEvent& key) {
   char text[32];
   KeySym keysym = 0;
   int length = XLookupString(&key, text, 31, &keysym, nullptr);
   text[length > 0 ? length : 0] = '\0';
-  return offer_in_dispatch_order(w, [&](auto& widget) { return offer_key(widget, keysym, text); });
+  return offer_in_dispatch_order(w, [&](auto& widget) { return offer_key(widget, keysym, text, key); });
 }
 
 // Each widget focuses itself on a press it takes and never lets go, so the window decides: a
 // left press that a widget takes (and so focuses) takes the focus from all the others, and keys
 // go to the widget pressed last (a blank typed into the entry after a click on a button is the
-// entry's). A left press that nothing takes, or another pointer button, leaves the focus where
-// it was.
+// entry's). So does a middle press that pastes into the entry. A press that nothing takes, or
+// another pointer button, leaves the focus where it was.
 bool dispatch_press(MainWindow& w, const XButtonEvent& e) {
-  const int b = static_cast<int>(e.button);
   const Widget* taker = nullptr;
   const bool consumed = offer_in_dispatch_order(w, [&](auto& widget) {
-    if (!widget.handle_press(e.x, e.y, b)) return false;
+    if (!offer_press(widget, e)) return false;
     taker = &widget.base;
     return true;
   });
-  if (e.button == Button1 && taker && taker->focused)
+  if ((e.button == Button1 || e.button == Button2) && taker && taker->focused)
     offer_in_dispatch_order(w, [&](auto& widget) {
       if (&widget.base != taker) widget.base.focused = 0;
       return false;
@@ -67,7 +80,7 @@ bool dispatch_release(MainWindow& w, const XButtonEvent& e) {
   int b = static_cast<int>(e.button);
   if (offer_to_buttons(w, [&](Button& button) { return button.handle_release(e.x, e.y, b); })) return true;
   if (b != 1) return false;
-  if (w.host_entry->drag_selecting) return w.host_entry->handle_release(e.x, e.y, b);
+  if (w.host_entry->drag_selecting) return entry_selection_release(*w.host_entry, session().selections, e);
   if (w.graph->dragging) return w.graph->handle_release(e.x, e.y, b);
   return false;
 }
@@ -85,6 +98,7 @@ bool handle_event(XEvent& event) {
   // back buffer holds no finished frame
   note_window_event(event);
   note_back_buffer_event(event);
+  note_first_map(event);
   switch (event.type) {
     case KeyPress:
     case ButtonPress:
@@ -103,6 +117,17 @@ bool handle_event(XEvent& event) {
     case ClientMessage:
       if (answer_picture_request(event)) return true;
       return static_cast<Atom>(event.xclient.data.l[0]) != s.close_atom;
+    // another client's request for what the entry holds, the loss of a selection, or the text
+    // of a paste asked for
+    case SelectionRequest:
+    case SelectionClear:
+    case SelectionNotify: {
+      std::string text;
+      if (handle_selection_event(s.selections, event, text) == selection_text_arrived &&
+          main_window().host_entry->paste(text))
+        redraw_frame();
+      return true;
+    }
     default:
       return true;
   }

@@ -18,6 +18,7 @@
 #include "draw/style.h"
 #include "draw/tracked_window.h"
 #include "shell/csv_log.h"
+#include "shell/selection.h"
 #include "shell/theme.h"
 #include "shell/worker.h"
 
@@ -141,17 +142,27 @@ int open_main_window() {
   XSelectInput(s.display, s.window,
                KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ExposureMask |
                    StructureNotifyMask);
-  Atom atoms[atom_count] = {};
-  XInternAtoms(s.display, const_cast<char**>(atom_names), s.options.fullscreen ? atom_count : state_atom,
-               False, atoms);
+  // the selections' atoms after start-up's own, still one round trip
+  const int own_atoms = s.options.fullscreen ? atom_count : state_atom;
+  std::vector<const char*> names(atom_names, atom_names + own_atoms);
+  names.insert(names.end(), selection_atom_names, selection_atom_names + selection_atom_count);
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(s.display, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+               atoms.data());
+  start_selections(s.selections, s.display, s.window, atoms.data() + own_atoms);
   s.close_atom = atoms[delete_atom];
   XSetWMProtocols(s.display, s.window, &s.close_atom, 1);
-  set_window_identity(s.display, s.window, place, atoms);
+  set_window_identity(s.display, s.window, place, atoms.data());
   // a window manager then shows the window undecorated over the whole screen; without one the
-  // property changes nothing
-  if (s.options.fullscreen)
+  // property changes nothing. Some managers (awesome) take the state at mapping but then place
+  // the window below their bar, so the mapped window asks again (note_first_map).
+  if (s.options.fullscreen) {
     XChangeProperty(s.display, s.window, atoms[state_atom], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms[fullscreen_atom]), 1);
+    s.state_atom = atoms[state_atom];
+    s.fullscreen_atom = atoms[fullscreen_atom];
+    s.fullscreen_message_due = true;
+  }
   XMapWindow(s.display, s.window);
 
   s.default_gc = DefaultGC(s.display, s.screen);
@@ -162,6 +173,28 @@ int open_main_window() {
   s.styles.active_index = 0;
   add_startup_styles(s.styles);
   return 0;
+}
+
+void note_first_map(const XEvent& event) {
+  Session& s = session();
+  if (event.type != MapNotify || event.xmap.window != s.window || !s.fullscreen_message_due) return;
+  s.fullscreen_message_due = false;
+  // a manager that took the state from the property counts an add as no change (awesome keeps
+  // the place its rules gave the window), so the state is taken off and put back
+  enum { state_remove = 0, state_add = 1 };
+  for (long action : {state_remove, state_add}) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = s.window;
+    message.xclient.message_type = s.state_atom;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = action;
+    message.xclient.data.l[1] = static_cast<long>(s.fullscreen_atom);
+    message.xclient.data.l[2] = 0;  // no second property
+    message.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(s.display, RootWindow(s.display, s.screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  }
 }
 
 const std::vector<std::string>& log_columns_of_app() { return log_columns; }

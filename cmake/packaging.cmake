@@ -1,8 +1,8 @@
 # Debian packages (cpack -G DEB, run by `make package`): hopmon, the program with its manual page,
-# desktop entry, icon and metainfo, and libpanelkit-dev, the toolkit's static library, headers and
-# CMake package. The install rules name the two components; the documentation that Debian wants
-# in every package (a machine-readable copyright file and the compressed changelog) is made here
-# and installed by both.
+# desktop entry, icon and metainfo, and libpanelkit-dev, the toolkit's static library, headers,
+# CMake package, pkg-config module, README and example. The install rules name the two
+# components; the documentation that Debian wants in every package (a machine-readable copyright
+# file and the compressed changelog) is made here and installed by both.
 
 set(HOPMON_PACKAGE_MAINTAINER "hopmon authors <hopmon@example.org>" CACHE STRING
     "Maintainer field of the Debian packages and author of their changelog entry")
@@ -66,6 +66,11 @@ foreach(component ${CPACK_COMPONENTS_ALL})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
           COMPONENT ${component})
 endforeach()
+# what the library offers and how to build on it, with a first program that builds as shipped
+set(panelkit_docs ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_PANELKIT_PACKAGE_NAME})
+install(FILES doc/panelkit/README DESTINATION ${panelkit_docs} COMPONENT panelkit)
+install(FILES examples/hello/hello.cpp examples/hello/CMakeLists.txt examples/hello/Makefile
+        DESTINATION ${panelkit_docs}/examples COMPONENT panelkit)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -96,7 +101,8 @@ application shell (common command line, twelve colour themes with a rounded,
 anti-aliased look, a CSV log, a network counter sampler, a background worker
 and a PNG screenshot), a drawing engine on the X11 core protocol, and a
 label, button, text entry, graph and list view.
-This package holds the static library, its headers and a CMake package:
-find_package(panelkit) and link panelkit::panelkit.")
+This package holds the static library, its headers, a CMake package
+(find_package(panelkit), target panelkit::panelkit), a pkg-config module
+(panelkit) and a first program in /usr/share/doc/libpanelkit-dev/examples.")
 
 include(CPack)

@@ -1,6 +1,7 @@
 // Drawing a rasterised shape into an X drawable: cache, clip, composite over what lies below
 // (known for the tracked window, read back for any other drawable), upload, or copy from the
-// server what it holds already. Its switches and counts for tests are in draw/render_testing.h.
+// server what it holds already. The project's tests reach its switches and counts through
+// draw/render_testing.h, which is not installed.
 #pragma once
 #include <X11/Xlib.h>
 

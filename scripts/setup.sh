@@ -14,8 +14,12 @@ build=(g++ cmake make libx11-dev)
 run=(iputils-ping)
 [ -n "${DISPLAY:-}" ] || run+=(xvfb xfonts-base)
 package=(dpkg-dev file lintian)
-test=(libgtest-dev xvfb xfonts-base x11-utils xdotool openbox iputils-ping python3 pngcheck man-db
-      groff-base desktop-file-utils appstream libxml2-utils "${package[@]}")
+# (xclip is the other program of the paste tests, openbox and awesome are the window managers of
+# the full-screen test, gtk-launch of libgtk-3-bin starts the desktop entry as a menu does,
+# pkg-config builds the toolkit's example)
+test=(libgtest-dev xvfb xfonts-base x11-utils xdotool xclip openbox awesome iputils-ping python3
+      pngcheck man-db groff-base desktop-file-utils appstream libxml2-utils pkg-config libgtk-3-bin
+      "${package[@]}")
 bench=("${test[@]}" libbenchmark-dev zlib1g-dev)
 fuzz=(clang-14 libclang-rt-14-dev)
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "draw/font.h"
@@ -112,19 +113,33 @@ bool erase_after(TextEntry& entry) {
   return true;
 }
 
-// Typed characters replace the selection; each passes the filters, up to max_length.
-void insert_text(TextEntry& entry, const char* chars) {
+// Typed or pasted characters replace the selection; each passes the filters, up to
+// max_length. They go in at once: a long paste shifts the text after the caret only once.
+void insert_text(TextEntry& entry, const char* chars, std::size_t length) {
   if (entry.caret != entry.anchor) entry.delete_selection();
-  for (const char* c = chars; *c; ++c) {
-    unsigned char byte = static_cast<unsigned char>(*c);
-    if (!printable(byte)) continue;
-    int kept = filtered(entry, byte);
-    if (kept < 0) continue;
-    if (entry.max_length > 0 && text_length(entry) >= entry.max_length) break;
-    entry.base.text.insert(static_cast<std::size_t>(entry.caret), 1, static_cast<char>(kept));
-    ++entry.caret;
+  std::size_t room = std::string::npos;
+  if (entry.max_length > 0) room = static_cast<std::size_t>(std::max(entry.max_length - text_length(entry), 0));
+  std::string kept;
+  for (std::size_t i = 0; i < length && kept.size() < room; ++i) {
+    unsigned char byte = static_cast<unsigned char>(chars[i]);
+    int c = printable(byte) ? filtered(entry, byte) : -1;
+    if (c >= 0) kept.push_back(static_cast<char>(c));
   }
+  entry.base.text.insert(static_cast<std::size_t>(entry.caret), kept);
+  entry.caret += static_cast<int>(kept.size());
   entry.anchor = entry.caret;
+}
+
+// A line break (CR, LF or CR LF) or a tab in pasted text becomes one blank.
+std::string blanks_for_breaks(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  }
+  return out;
 }
 
 }  // namespace
@@ -191,6 +206,44 @@ void TextEntry::delete_selection() {
   caret = anchor = lo;
 }
 
+std::string TextEntry::selected_text() const {
+  if (password == 1 && reveal == 0) return {};
+  int lo = clamp_to_text(*this, std::min(caret, anchor));
+  int hi = clamp_to_text(*this, std::max(caret, anchor));
+  return base.text.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+}
+
+// An edit like a typed key's: on_change runs also when the filters kept nothing.
+bool TextEntry::paste(const std::string& s) {
+  if (!base.enabled || !editable) return false;
+  caret = clamp_to_text(*this, caret);
+  anchor = clamp_to_text(*this, anchor);
+  const std::string line = blanks_for_breaks(s);
+  insert_text(*this, line.data(), line.size());
+  scroll_to_caret();
+  if (on_change) on_change();
+  return true;
+}
+
+bool TextEntry::cut_selection() {
+  if (!base.enabled || !editable || selected_text().empty()) return false;
+  delete_selection();
+  scroll_to_caret();
+  if (on_change) on_change();
+  return true;
+}
+
+ClipboardKey clipboard_key(unsigned long keysym, unsigned int modifiers) {
+  // Ctrl with Alt is another shortcut; Shift, Lock and NumLock do not matter with Ctrl
+  const bool ctrl = (modifiers & ControlMask) && !(modifiers & Mod1Mask);
+  if (ctrl && (keysym == XK_c || keysym == XK_C)) return clipboard_copy;
+  if (ctrl && (keysym == XK_x || keysym == XK_X)) return clipboard_cut;
+  if (ctrl && (keysym == XK_v || keysym == XK_V)) return clipboard_paste;
+  const bool shift_only = (modifiers & (ShiftMask | ControlMask | Mod1Mask)) == ShiftMask;
+  if (shift_only && (keysym == XK_Insert || keysym == XK_KP_Insert)) return clipboard_paste;
+  return clipboard_none;
+}
+
 bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
   if (!base.focused || !base.enabled) return false;
   if (keysym == XK_Return || keysym == XK_KP_Enter) {
@@ -219,7 +272,7 @@ bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
       changed = erase_after(*this);
       break;
     default:
-      insert_text(*this, chars);
+      insert_text(*this, chars, std::strlen(chars));
       break;
   }
   if (!changed) return true;
@@ -229,7 +282,15 @@ bool TextEntry::handle_key(unsigned long keysym, const char* chars) {
 }
 
 bool TextEntry::handle_press(int x, int y, int button) {
-  if (!base.visible || !widget_hit(base, x, y) || base.enabled != 1 || button != 1) return false;
+  if (!base.visible || !widget_hit(base, x, y) || base.enabled != 1) return false;
+  // the middle button pastes where it is pressed: the caret goes there, and no drag starts
+  if (button == 2 && editable) {
+    base.focused = 1;
+    caret = anchor = caret_index_at(x);
+    scroll_to_caret();
+    return true;
+  }
+  if (button != 1) return false;
   base.focused = 1;
   caret = anchor = caret_index_at(x);
   if (select_all_on_click == 1) {

@@ -47,10 +47,17 @@ struct TextEntry {
   // Editing
   void set_text(const std::string& s);  // through the filters; on_change is not run
   void delete_selection();
+  // The bytes between caret and anchor, to copy; none from a masked password entry.
+  std::string selected_text() const;
+  // Text from another program at the caret, replacing the selection, through the typing rules,
+  // with line breaks and tabs as blanks; on_change runs once. False when edits are not taken.
+  bool paste(const std::string& s);
+  // Removes the selection as an edit (on_change); false without one or when not editable.
+  bool cut_selection();
 
   // Input: true when consumed
   bool handle_key(unsigned long keysym, const char* chars);  // chars: NUL-terminated, or null
-  bool handle_press(int x, int y, int button);
+  bool handle_press(int x, int y, int button);  // button 2: the caret to a paste's place
   bool handle_motion(int x, int y);
   bool handle_release(int x, int y, int button);
 
@@ -60,3 +67,8 @@ struct TextEntry {
 
 // The inner padding: 8, or the rounded look's inset of its base size.
 int entry_padding();
+
+// The keys of copy and paste: Ctrl+C, Ctrl+X, Ctrl+V, and Shift+Insert for paste; `modifiers`
+// is the key event's state.
+enum ClipboardKey { clipboard_none = 0, clipboard_copy, clipboard_cut, clipboard_paste };
+ClipboardKey clipboard_key(unsigned long keysym, unsigned int modifiers);

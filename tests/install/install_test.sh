@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a fresh prefix and checks that the result is usable: every file is
 # in its place, the installed hopmon runs, the manual page covers what --help offers, the desktop
-# entry, icon and AppStream metainfo pass their validators, the copyright file holds the licence,
-# and a separate project finds the panelkit package, compiles its headers and links it.
+# entry, icon and AppStream metainfo pass their validators, the desktop entry starts hopmon with
+# its report discarded, the copyright file holds the licence, a separate project finds the
+# panelkit package, compiles its headers and links it, and the library's example builds as
+# shipped with CMake and with pkg-config and runs on Xvfb.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [CXX_COMPILER]
 set -eu
 shopt -s nullglob
@@ -11,7 +13,7 @@ build=$1
 source=$2
 compiler=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/hopmon-install.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'stop_display; rm -rf "$work"' EXIT
 prefix=$work/prefix
 # LeakSanitizer cannot run under every tracer; a sanitized build still reports memory errors
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
@@ -25,6 +27,9 @@ for file in bin/hopmon share/man/man1/hopmon.1.gz share/applications/hopmon.desk
             share/metainfo/org.panelkit.hopmon.metainfo.xml \
             share/doc/hopmon/copyright share/doc/hopmon/changelog.gz \
             share/doc/libpanelkit-dev/copyright share/doc/libpanelkit-dev/changelog.gz \
+            share/doc/libpanelkit-dev/README share/doc/libpanelkit-dev/examples/hello.cpp \
+            share/doc/libpanelkit-dev/examples/CMakeLists.txt \
+            share/doc/libpanelkit-dev/examples/Makefile lib/pkgconfig/panelkit.pc \
             lib/libpanelkit.a lib/cmake/panelkit/panelkitConfig.cmake \
             lib/cmake/panelkit/panelkitConfigVersion.cmake \
             lib/cmake/panelkit/panelkitTargets.cmake; do
@@ -35,6 +40,11 @@ headers=("$source"/shell/*.h "$source"/draw/*.h "$source"/widgets/*.h)
 [ ${#headers[@]} -gt 0 ] || fail "no toolkit headers in $source"
 for header in "${headers[@]}"; do
   relative=${header#"$source"/}
+  # the renderer's testing hook is the project's own
+  if [ "$relative" = draw/render_testing.h ]; then
+    [ ! -e "$prefix/include/panelkit/$relative" ] || fail "the test-only $relative was installed"
+    continue
+  fi
   [ -f "$prefix/include/panelkit/$relative" ] || fail "missing include/panelkit/$relative"
 done
 [ ! -e "$prefix/include/panelkit/app" ] || fail "application headers were installed"
@@ -52,5 +62,8 @@ for word in $words; do
 done
 
 check_desktop_files "$prefix"
+check_desktop_launch "$prefix"
 check_consumer "$source" "$compiler" "$prefix/lib/cmake/panelkit" -DCMAKE_PREFIX_PATH="$prefix"
+check_example "$prefix/share/doc/libpanelkit-dev" "$compiler" \
+              PKG_CONFIG_PATH="$prefix/lib/pkgconfig" -- -DCMAKE_PREFIX_PATH="$prefix"
 echo "install: ok ($prefix)"

@@ -2,8 +2,10 @@
 # Builds the Debian packages from an optimised tree of their own, has lintian check them, and
 # installs them: as root with dpkg -i into the system (only when neither is installed already),
 # otherwise by unpacking them with dpkg-deb -x. The installed hopmon runs, its desktop entry and
-# metainfo pass their validators, a separate project builds against the installed panelkit, and
-# after a purge none of the packages' files is left.
+# metainfo pass their validators, the desktop entry starts it with its report discarded, a
+# separate project builds against the installed panelkit, the library's example builds as
+# shipped with CMake and with pkg-config and runs on Xvfb, and after a purge none of the
+# packages' files is left.
 # usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 export LC_ALL=C
@@ -15,6 +17,7 @@ cleanup() {
   if [ -n "$installed" ]; then
     dpkg --purge hopmon libpanelkit-dev >"$work/cleanup.log" 2>&1 || cat "$work/cleanup.log" >&2
   fi
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,12 +49,16 @@ if [ "$(id -u)" = 0 ] && ! package_installed hopmon && ! package_installed libpa
   installed=yes
   run_logged install dpkg -i "${debs[@]}"
   consumer_args=()
+  pkg_config_env=()
 else
   echo "not installing into the system (not root, or a hopmon package is installed already):" \
        "unpacking with dpkg-deb -x"
   root=$work/root
   for deb in "${debs[@]}"; do run_logged unpack dpkg-deb -x "$deb" "$root"; done
   consumer_args=(-DCMAKE_PREFIX_PATH="$root/usr")
+  # panelkit.pc names /usr; the sysroot puts its paths under the unpacked tree
+  pkg_config_env=(PKG_CONFIG_PATH="$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pkgconfig"
+                  PKG_CONFIG_SYSROOT_DIR="$root")
 fi
 
 check_version "$root/usr/bin/hopmon"
@@ -62,8 +69,17 @@ for package in hopmon libpanelkit-dev; do
     fail "the changelog of $package does not begin with this version"
 done
 check_desktop_files "$root/usr"
+check_desktop_launch "$root/usr"
 libdir=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_consumer "$source" "" "$libdir/cmake/panelkit" "${consumer_args[@]}"
+[ -f "$libdir/pkgconfig/panelkit.pc" ] || fail "no panelkit.pc in $libdir/pkgconfig"
+[ ! -e "$root/usr/include/panelkit/draw/render_testing.h" ] ||
+  fail "the package holds the test-only draw/render_testing.h"
+check_example "$root/usr/share/doc/libpanelkit-dev" "" "${pkg_config_env[@]}" -- "${consumer_args[@]}"
+# Debian compresses documentation over 4 KiB; the example stays below, so that it builds as shipped
+big=$(find "$root/usr/share/doc/hopmon" "$root/usr/share/doc/libpanelkit-dev" -type f -size +4k \
+      ! -name '*.gz' ! -name copyright)
+[ -z "$big" ] || fail "uncompressed documentation over 4 KiB: $big"
 
 if [ -n "$installed" ]; then
   dpkg -L hopmon libpanelkit-dev | sort -u >"$work/files"

@@ -316,4 +316,132 @@ TEST(TextEntry, WildPositionsStayInsideTheText) {
   }
 }
 
+TEST(TextEntry, PasteFollowsTheTypingRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int caret, anchor;
+    int max_length, case_mode;
+    unsigned char digits_only;
+    std::string pasted;
+    const char* want_text;
+    int want_caret;
+  };
+  const Case cases[] = {
+      {"at the caret", "abcd", 2, 2, 0, 0, 0, "xy", "abxycd", 4},
+      {"replaces the selection", "abcd", 3, 1, 0, 0, 0, "Z", "aZd", 2},
+      {"nothing pasted still removes the selection", "abcd", 1, 3, 0, 0, 0, "", "ad", 1},
+      {"line breaks and tabs become one blank each", "", 0, 0, 0, 0, 0, "a\nb\r\nc\rd\te\n", "a b c d e ", 10},
+      {"other control bytes, NUL and UTF-8 skipped", "", 0, 0, 0, 0, 0, std::string("a\001b\0c\xc3\xa9" "d", 8),
+       "abcd", 4},
+      {"cut at max_length", "ab", 2, 2, 5, 0, 0, "cdefgh", "abcde", 5},
+      {"cut at max_length in the middle", "ab", 1, 1, 4, 0, 0, "xyz", "axyb", 3},
+      {"max_length full", "abcd", 4, 4, 4, 0, 0, "x", "abcd", 4},
+      {"a selection makes room under max_length", "abcd", 0, 4, 4, 0, 0, "wxyz!", "wxyz", 4},
+      {"upper case", "", 0, 0, 0, 1, 0, "host.Example", "HOST.EXAMPLE", 12},
+      {"digits only", "1", 1, 1, 0, 0, 1, "2a3 4\n", "1234", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryFixture f(c.text);
+    f.entry.caret = c.caret;
+    f.entry.anchor = c.anchor;
+    f.entry.max_length = c.max_length;
+    f.entry.case_mode = c.case_mode;
+    f.entry.digits_only = c.digits_only;
+    EXPECT_TRUE(f.entry.paste(c.pasted));
+    EXPECT_EQ(f.entry.base.text, c.want_text);
+    EXPECT_EQ(f.entry.caret, c.want_caret);
+    EXPECT_EQ(f.entry.anchor, c.want_caret);
+    EXPECT_EQ(f.changes, 1);  // once for the whole paste, as for one typed key
+  }
+}
+
+TEST(TextEntry, LongPasteScrollsToTheCaret) {
+  EntryFixture f("", 100);  // room 84
+  ASSERT_TRUE(f.entry.paste(std::string(20, 'a')));
+  EXPECT_EQ(f.entry.scroll_x, 8 * 20 - 84);
+}
+
+TEST(TextEntry, PasteAndCutNeedAnEditableEnabledEntry) {
+  struct Case { const char* name; unsigned char editable, enabled; };
+  const Case cases[] = {{"not editable", 0, 1}, {"disabled", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntryFixture f;
+    f.entry.editable = c.editable;
+    f.entry.base.enabled = c.enabled;
+    f.entry.anchor = 1;
+    EXPECT_FALSE(f.entry.paste("xy"));
+    EXPECT_FALSE(f.entry.cut_selection());
+    EXPECT_EQ(f.entry.base.text, "abcd");
+    EXPECT_EQ(f.entry.selected_text(), "bcd");  // a copy still has it
+    EXPECT_EQ(f.changes, 0);
+  }
+}
+
+TEST(TextEntry, SelectedTextAndCut) {
+  EntryFixture f;
+  EXPECT_EQ(f.entry.selected_text(), "");
+  EXPECT_FALSE(f.entry.cut_selection());
+  f.entry.caret = 1;
+  f.entry.anchor = 99;  // clamped to the text
+  EXPECT_EQ(f.entry.selected_text(), "bcd");
+  f.entry.anchor = 3;
+  EXPECT_EQ(f.entry.selected_text(), "bc");
+  EXPECT_TRUE(f.entry.cut_selection());
+  EXPECT_EQ(f.entry.base.text, "ad");
+  EXPECT_EQ(f.entry.caret, 1);
+  EXPECT_EQ(f.entry.anchor, 1);
+  EXPECT_EQ(f.changes, 1);
+
+  // a password shown as stars is neither copied nor cut
+  f.entry.password = 1;
+  f.entry.anchor = 0;
+  EXPECT_EQ(f.entry.selected_text(), "");
+  EXPECT_FALSE(f.entry.cut_selection());
+  EXPECT_EQ(f.entry.base.text, "ad");
+  f.entry.reveal = 1;
+  EXPECT_EQ(f.entry.selected_text(), "a");
+}
+
+TEST(TextEntry, MiddlePressPlacesTheCaretForAPaste) {
+  EntryFixture f;
+  f.entry.base.focused = 0;
+  f.entry.anchor = 0;
+  EXPECT_TRUE(f.entry.handle_press(31, 30, 2));  // boundary 2
+  EXPECT_EQ(f.entry.caret, 2);
+  EXPECT_EQ(f.entry.anchor, 2);
+  EXPECT_EQ(f.entry.base.focused, 1);
+  EXPECT_EQ(f.entry.drag_selecting, 0);  // no drag: the release and motion are not the entry's
+  EXPECT_EQ(f.entry.base.text, "abcd");
+
+  EXPECT_FALSE(f.entry.handle_press(5, 30, 2));  // outside
+  f.entry.editable = 0;
+  EXPECT_FALSE(f.entry.handle_press(50, 30, 2));
+  EXPECT_EQ(f.entry.caret, 2);
+}
+
+TEST(TextEntry, ClipboardKeys) {
+  constexpr unsigned int shift = 1, lock = 2, ctrl = 4, alt = 8, num_lock = 16;
+  constexpr unsigned long key_insert = 65379, key_kp_insert = 65438;
+  struct Case { const char* name; unsigned long keysym; unsigned int modifiers; ClipboardKey want; };
+  const Case cases[] = {
+      {"Ctrl+C", 'c', ctrl, clipboard_copy},
+      {"Ctrl+Shift+C", 'C', ctrl | shift, clipboard_copy},
+      {"Ctrl+X with Caps Lock", 'X', ctrl | lock, clipboard_cut},
+      {"Ctrl+V with NumLock", 'v', ctrl | num_lock, clipboard_paste},
+      {"Shift+Insert", key_insert, shift, clipboard_paste},
+      {"Shift+keypad Insert", key_kp_insert, shift | num_lock, clipboard_paste},
+      {"Ctrl+Alt+V", 'v', ctrl | alt, clipboard_none},  // another shortcut
+      {"v alone", 'v', 0, clipboard_none},              // typed text
+      {"Insert alone", key_insert, 0, clipboard_none},
+      {"Ctrl+Shift+Insert", key_insert, ctrl | shift, clipboard_none},
+      {"Ctrl+A", 'a', ctrl, clipboard_none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(clipboard_key(c.keysym, c.modifiers), c.want);
+  }
+}
 }  // namespace

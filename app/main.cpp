@@ -9,9 +9,13 @@
 #include "app/watch.h"
 #include "shell/csv_log.h"
 #include "shell/options.h"
+#include "shell/standard_streams.h"
 #include "shell/worker.h"
 
 int main(int argc, char** argv) {
+  // started with a standard stream closed, the display connection (or the log) would get its
+  // descriptor, and the console report or a message would be written into it
+  open_closed_standard_streams();
   // a reader of the console report that goes away must not end the window: the report's
   // writes fail instead (the probe children get SIGPIPE's default action back)
   signal(SIGPIPE, SIG_IGN);

@@ -3,11 +3,13 @@
 // TCP connect.
 #include "app/probe.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/hosts.h"
+#include "shell/child_process.h"
 #include "shell/clock.h"
 
 extern char** environ;
@@ -30,14 +33,13 @@ constexpr char reply_marker[] = "time=";
 constexpr int line_size = 512;
 
 constexpr char locale_variable[] = "LC_ALL=";
+// enough for ping's few lines of error output
+constexpr std::size_t error_output_size = 4096;
 
 // The exit status, or -1 when the child did not exit by itself.
 int reap(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status = reap_owned_child(pid);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Our environment with LC_ALL=C in place of any LC_ALL, so that a translated ping prints the
@@ -53,22 +55,55 @@ std::vector<char*> c_locale_environment() {
   return variables;
 }
 
-// Starts ping with its output on a pipe; returns the read end, or -1 with the reason in
-// `error` (nothing left open).
-int spawn_ping(const char* host, pid_t& pid, int& error) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
+// A descriptor of ours above the standard streams, from which the child's are made: the
+// original is closed. -1 when none is left.
+int above_standard_streams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+// A close-on-exec pipe with both ends above the standard streams.
+bool make_pipe(int ends[2], int flags) {
+  if (pipe2(ends, O_CLOEXEC | flags) != 0) return false;
+  ends[0] = above_standard_streams(ends[0]);
+  ends[1] = above_standard_streams(ends[1]);
+  if (ends[0] >= 0 && ends[1] >= 0) return true;
+  for (int i = 0; i < 2; ++i)
+    if (ends[i] >= 0) close(ends[i]);
+  return false;
+}
+
+// The read ends of a running ping's output and error output.
+struct PingPipes {
+  int output = -1;
+  int errors = -1;
+};
+
+// Starts ping with its output and error output on pipes; false with the reason in `error`
+// (nothing left open). The error pipe never blocks the writer: ping's few lines of it are
+// read once it has ended, and a flood of them is cut off rather than waited for.
+bool spawn_ping(const char* host, pid_t& pid, PingPipes& pipes, int& error) {
+  int output[2];
+  int errors[2];
+  if (!make_pipe(output, 0)) {
     error = errno;
-    return -1;
+    return false;
+  }
+  if (!make_pipe(errors, O_NONBLOCK)) {
+    error = errno;
+    close(output[0]);
+    close(output[1]);
+    return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  // output first: with the standard streams closed, the pipe may sit on 0 or 2
-  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // the child must die of SIGPIPE when we stop reading early, whatever we inherited
   sigset_t defaults;
   sigset_t no_mask;
@@ -86,16 +121,32 @@ int spawn_ping(const char* host, pid_t& pid, int& error) {
   char wait[] = "1";
   char* argv[] = {program, count_flag, count, wait_flag, wait, const_cast<char*>(host), nullptr};
   std::vector<char*> environment = c_locale_environment();
-  error = posix_spawnp(&pid, program, &actions, &attributes, argv, environment.data());
+  error = spawn_owned_child(pid, program, &actions, &attributes, argv, environment.data());
 
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  close(ends[1]);
+  close(output[1]);
+  close(errors[1]);
   if (error != 0) {
-    close(ends[0]);
-    return -1;
+    close(output[0]);
+    close(errors[0]);
+    return false;
   }
-  return ends[0];
+  pipes.output = output[0];
+  pipes.errors = errors[0];
+  return true;
+}
+
+// What is in the error pipe of a ping that has ended, up to a few lines' worth; the pipe is
+// closed.
+std::string take_error_output(int fd) {
+  std::string text;
+  char buffer[512];
+  ssize_t n = 0;
+  while (text.size() < error_output_size && ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
 }
 
 // Reads lines up to the first reply; the stream is closed before the child is reaped. Without
@@ -173,14 +224,30 @@ bool parse_reply_line(const char* line, double& value) {
   return true;
 }
 
+bool says_socket_refused(const std::string& error_output) {
+  std::string text = error_output;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto has = [&](const char* words) { return line.find(words) != std::string::npos; };
+    if (has("socket") && (has("operation not permitted") || has("permission denied"))) return true;
+    if (has("lacking privilege") || has("cap_net_raw") || has("are you root")) return true;
+  }
+  return false;
+}
+
 PingRun run_ping(const char* host) {
   PingRun run;
   pid_t pid = -1;
-  const int fd = spawn_ping(host, pid, run.start_error);
-  if (fd < 0) return run;
+  PingPipes pipes;
+  if (!spawn_ping(host, pid, pipes, run.start_error)) return run;
   double value = -1;
+  const bool replied = read_reply(pipes.output, pid, value, run.exit_status);
+  // the child has been reaped: all it wrote to the error pipe is there
+  const std::string errors = take_error_output(pipes.errors);
   // NaN and infinity ("time=inf", or a number too large for a double) are no time either
-  if (read_reply(fd, pid, value, run.exit_status) && std::isfinite(value) && value >= 0) run.ms = value;
+  if (replied && std::isfinite(value) && value >= 0) run.ms = value;
+  run.socket_refused = !replied && run.exit_status > 0 && says_socket_refused(errors);
   return run;
 }
 
@@ -190,7 +257,7 @@ std::string ping_failure_notice(const PingRun& run) {
     reason = "ping not found";
   else if (run.start_error != 0)
     reason = std::string("ping cannot be started (") + std::strerror(run.start_error) + ")";
-  else if (run.exit_status > 1)
+  else if (run.socket_refused)
     reason = "ping cannot run (exit status " + std::to_string(run.exit_status) + ")";
   else
     return "";

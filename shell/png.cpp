@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -323,19 +322,19 @@ bool write_png_rgb(const std::string& path, int width, int height, const std::ve
     error = "cannot write screenshot " + path + ": is a FIFO or socket";
     return false;
   }
-  std::FILE* file = open_stream_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
-  if (!file) {
+  // written beside the path and renamed over it when complete: a full disk must neither pass
+  // for a saved screenshot nor ruin the file that was there
+  Replacement file;
+  if (!open_replacement(path, file)) {
     error = "cannot write screenshot " + path;
     return false;
   }
   // our own buffer: given none, glibc keeps its 4 KiB one whatever size is asked for
   const std::unique_ptr<char[]> buffer(new char[file_buffer_bytes]);
-  std::setvbuf(file, buffer.get(), _IOFBF, file_buffer_bytes);
-  FileSink sink{file};
+  std::setvbuf(file.stream, buffer.get(), _IOFBF, file_buffer_bytes);
+  FileSink sink{file.stream};
   emit_png(sink, width, height, rgb);
-  // a full disk must not pass for a saved screenshot
-  const bool written = !std::ferror(file);
-  if (std::fclose(file) != 0 || !written) {
+  if (!finish_replacement(file)) {
     error = "cannot write screenshot " + path;
     return false;
   }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "shell/child_process.h"
 #include "shell/clock.h"
 #include "shell/csv_log.h"
 #include "shell/net_counters.h"
@@ -106,8 +107,12 @@ void wait_seconds(double seconds) {
   }
 }
 
-// A failed screenshot keeps its status; otherwise a log that lost records fails the run.
-[[noreturn]] void finish(int status) { _exit(finish_logging(status)); }
+// A failed screenshot keeps its status; otherwise a log that lost records fails the run. _exit
+// runs no exit handlers: a probe's child that runs meanwhile on the main thread is ended here.
+[[noreturn]] void finish(int status) {
+  end_owned_children();
+  _exit(finish_logging(status));
+}
 
 // Asks the main thread for its picture and waits for it, the gate released meanwhile. False
 // with `dropped` set when the display is being closed or a stop signal came instead: the display

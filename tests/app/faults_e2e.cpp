@@ -1,12 +1,15 @@
 // Faults around the real binary: the X server going away, stop signals at any moment of a
-// logging run, a FIFO as an output file, a closed standard output, a worker thread that cannot
-// start, a tiny interval, a stopped and continued process, and log files on read-only and full
-// file systems.
+// logging run or of a probe, a FIFO as an output file, a standard output whose reader leaves,
+// standard streams closed at the start, a worker thread that cannot start, a tiny interval, a
+// stopped and continued process, and log files and screenshots on read-only and full file
+// systems.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <regex>
@@ -159,6 +162,53 @@ TEST_F(FaultRun, SigtermAtRandomMomentsWhileLoggingEndsWithOneShutdownRecord) {
   std::printf("50 runs, %d of them signalled before the first report\n", early_runs);
 }
 
+// Pids that are still there: a process or a zombie of that number.
+std::string still_there(const std::string& pids) {
+  std::istringstream lines(pids);
+  std::string left;
+  for (std::string line; std::getline(lines, line);)
+    if (kill(std::stoi(line), 0) == 0 || errno != ESRCH) left += line + " ";
+  return left;
+}
+
+// A ping that hangs for the whole run, ended by a stop signal at a random moment of its probe,
+// or by the screenshot taken meanwhile: when the program has ended, that ping has too.
+TEST_F(FaultRun, NoPingOutlivesTheProgram) {
+  const unsigned seed = 20270103;
+  std::mt19937 random(seed);
+  const int stop_signals[] = {SIGTERM, SIGINT, SIGHUP};
+  std::uniform_int_distribution<int> delay(0, 1500), draw(0, 3);
+  for (int i = 0; i < 24; ++i) {
+    const int choice = draw(random);
+    const bool screenshot = choice == 3;
+    const int signal_number = screenshot ? 0 : stop_signals[choice];
+    const int delay_ms = delay(random);
+    SCOPED_TRACE(testing::Message() << "run " << i << " of seed " << seed << ": "
+                                    << (screenshot ? "the screenshot" : strsignal(signal_number)) << " "
+                                    << delay_ms << " ms into the probe");
+    HopmonRun one;
+    const std::string dir = make_temp_dir("pingleft");
+    const std::vector<std::string> args =
+        screenshot ? std::vector<std::string>{"--screenshot", dir + "/shot.png"}
+                   : std::vector<std::string>{"--logging", dir + "/run.csv", "--interval", "0.2"};
+    // sh's pid is the sleep's: nothing of it runs under another
+    const std::string ping = "echo $$ >>\"$(dirname \"$0\")/../pings\"; exec sleep 6";
+    ASSERT_TRUE(start_hopmon(one, args, {}, ping, false));
+    const std::string pings = one.dir + "/pings";
+    ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return !read_file(pings).empty(); }));
+    if (!screenshot) {
+      std::this_thread::sleep_for(milliseconds(delay_ms));  // the random moment is the point
+      kill_child(one.child, signal_number);
+    }
+    ASSERT_TRUE(wait_child(one.child, milliseconds(20000)));
+    EXPECT_TRUE(WIFEXITED(one.child.status)) << "status " << one.child.status;
+    // a stop signal, or the screenshot written
+    EXPECT_EQ(exit_code(one.child), 0) << read_file(one.child.err_path);
+    EXPECT_EQ(still_there(read_file(pings)), "");
+    if (one.display) XCloseDisplay(one.display);
+  }
+}
+
 // A FIFO (or any file that would make an open wait for another process) is refused at once,
 // and the stop signals keep their effect while it is tried.
 TEST_F(FaultRun, AFifoAsOutputFileIsRefusedWithoutWaiting) {
@@ -223,6 +273,65 @@ TEST_F(FaultRun, AClosedStandardOutputDoesNotEndTheProgram) {
   for (std::string line; std::getline(lines, line);) {
     const unsigned long ignored = std::stoul(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
     EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0u) << line;
+  }
+}
+
+// The window after "Show example data", once two reads 300 ms apart agree.
+std::vector<unsigned long> example_picture(HopmonRun& run) {
+  EXPECT_TRUE(click_at(run, 675, 562));  // Show example data
+  // over the status line, where the pointer changes nothing
+  EXPECT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "900", "50"}));
+  auto read = [&] { return read_pixels(run.display, run.window, 0, 0, 960, 680); };
+  std::vector<unsigned long> before = read(), now;
+  EXPECT_TRUE(wait_until(milliseconds(20000), [&] {
+    std::this_thread::sleep_for(milliseconds(300));  // a frame in progress shows
+    now = read();
+    const bool same = now == before;
+    before = now;
+    return same;
+  }));
+  return now;
+}
+
+// Started with one standard stream closed, and a message due on it (a round's report on
+// standard output, the ping notice on standard error): the display connection does not take
+// the stream's place, and the window draws and answers as with all three open.
+TEST_F(FaultRun, AStandardStreamClosedAtTheStartTakesNothingElsesPlace) {
+  // a ping without its socket: the notice on standard error in the first round
+  const std::string ping = "echo \"$5\" >>\"$(dirname \"$0\")/../calls\"\n"
+                           "echo 'ping: socket: Operation not permitted' >&2; exit 2";
+  const std::string notice = "hopmon: ping cannot run (exit status 2); timing TCP port 80 instead\n";
+  Launch open_streams;
+  open_streams.ping_body = ping;
+  ASSERT_TRUE(start_hopmon_with(run, open_streams));
+  ASSERT_TRUE(wait_until(milliseconds(20000), [&] { return report_count(run) >= 2; }));
+  const std::vector<unsigned long> want = example_picture(run);
+  ASSERT_TRUE(wait_for_output(run, "example: ok"));
+  EXPECT_EQ(close_hopmon(run), 0);
+  EXPECT_EQ(err(), notice);
+
+  for (int stream = 0; stream <= 2; ++stream) {
+    SCOPED_TRACE(testing::Message() << "descriptor " << stream << " closed");
+    HopmonRun one;
+    Launch launch;
+    launch.prefix = {"sh", "-c", "exec \"$0\" \"$@\" " + std::to_string(stream) + ">&-"};
+    launch.ping_body = ping;
+    ASSERT_TRUE(start_hopmon_with(one, launch));
+    const std::string calls = one.dir + "/calls";
+    // two rounds probed: the first one's report and notice are out
+    ASSERT_TRUE(wait_until(milliseconds(20000), [&] {
+      return count_occurrences(read_file(calls), "127.0.0.1") >= 2 || !child_running(one.child);
+    }));
+    ASSERT_TRUE(child_running(one.child)) << "ended with status " << one.child.status;
+    const std::vector<unsigned long> got = example_picture(one);
+    std::size_t differ = got.size() == want.size() ? 0 : want.size();
+    for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) differ += got[i] != want[i];
+    EXPECT_EQ(differ, 0u) << "pixels unlike those of the run with the streams open";
+    EXPECT_EQ(close_hopmon(one), 0);
+    // what the closed stream got went nowhere; the other streams are as usual
+    EXPECT_EQ(read_file(one.child.err_path), stream == 2 ? "" : notice);
+    EXPECT_EQ(count_occurrences(read_file(one.child.out_path), "example: ok"), stream == 1 ? 0 : 1);
+    if (one.display) XCloseDisplay(one.display);
   }
 }
 
@@ -436,6 +545,24 @@ TEST_F(FaultRun, LogOnFullFileSystemIsReportedOnceAndFailsTheRun) {
     EXPECT_EQ(csv_fault(read_file(path), false), "");
     if (one.display) XCloseDisplay(one.display);
   }
+}
+
+// A screenshot that does not fit on the disk: reported as before, and the PNG that was at the
+// path stays as it was, with nothing left beside it.
+TEST_F(FaultRun, ScreenshotOnAFullFileSystemLeavesTheOldFileAsItWas) {
+  const std::string old_png = read_file(HOPMON_SOURCE_DIR "/docs/hopmon.png");
+  ASSERT_GT(old_png.size(), 0u);
+  // room for the old picture and a part of the new one (960 x 680 take 1.9 MB)
+  SmallMount small(0, (std::to_string(old_png.size() / 1024 + 256) + "k").c_str());
+  if (!small.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const std::string path = small.dir + "/shot.png";
+  write_file(path, old_png);
+  ASSERT_TRUE(start_hopmon(run, {"--screenshot", path}, {}, fast_ping_body, false));
+  ASSERT_TRUE(wait_child(run.child, milliseconds(20000)));
+  EXPECT_EQ(exit_code(run.child), 1);
+  EXPECT_EQ(err(), "error: cannot write screenshot " + path + "\n");
+  EXPECT_TRUE(read_file(path) == old_png) << "the old file was changed: " << read_file(path).size() << " bytes";
+  EXPECT_EQ(run_capture({"ls", "-A", small.dir}), "shot.png\n");
 }
 
 }  // namespace

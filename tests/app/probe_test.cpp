@@ -174,6 +174,38 @@ TEST_F(FakePing, RunsInTheCLocaleWithTheRestOfTheEnvironmentAsItWas) {
   }
 }
 
+// What pings print when they may not open their socket, and what they print for one host
+// they cannot reach; the iputils lines as its ping 20221126 prints them.
+TEST(SaysSocketRefused, OnlyForASocketThatMayNotBeOpened) {
+  struct Case {
+    const char* error_output;
+    bool refused;
+  };
+  const Case cases[] = {
+      // iputils, an ordinary user without cap_net_raw and outside ping_group_range
+      {"ping: socktype: SOCK_RAW\nping: socket: Operation not permitted\n"
+       "ping: => missing cap_net_raw+p capability or setuid?\n",
+       true},
+      {"ping: socket: Permission denied\n", true},                     // older iputils
+      {"ping: icmp open socket: Operation not permitted\n", true},     // older still
+      {"ping: Lacking privilege for icmp socket.\n", true},            // inetutils
+      {"ping: permission denied (are you root?)\n", true},             // busybox
+      {"PING: SOCKET: OPERATION NOT PERMITTED\n", true},
+      // one host, ping itself fine
+      {"ping: connect: Network is unreachable\n", false},
+      {"ping: unknown.test: Name or service not known\n", false},
+      {"ping: sendmsg: Operation not permitted\n", false},            // a firewall's refusal
+      {"ping: sendmsg: Permission denied\n", false},
+      {"ping: socket: Address family not supported by protocol\n", false},  // no IPv6 here
+      {"ping: socket\nOperation not permitted\n", false},             // not one line
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error_output);
+    EXPECT_EQ(says_socket_refused(c.error_output), c.refused);
+  }
+}
+
 TEST_F(FakePing, ANoticeOnlyWhenPingCannotBeUsed) {
   const std::string tail = "; timing TCP port 80 instead";
   struct Case {
@@ -185,10 +217,26 @@ TEST_F(FakePing, ANoticeOnlyWhenPingCannotBeUsed) {
       {"no reply", "echo 'PING x'; echo '1 packets transmitted, 0 received'; exit 1", ""},
       {"no socket", "echo 'ping: socket: Operation not permitted' >&2; exit 2",
        "hopmon: ping cannot run (exit status 2)" + tail},
-      {"some other error status", "exit 3", "hopmon: ping cannot run (exit status 3)" + tail},
+      {"no socket, as iputils says it in full",
+       "echo 'ping: socktype: SOCK_RAW' >&2; echo 'ping: socket: Operation not permitted' >&2\n"
+       "echo 'ping: => missing cap_net_raw+p capability or setuid?' >&2; exit 2",
+       "hopmon: ping cannot run (exit status 2)" + tail},
+      {"no socket, exit status 1", "echo 'ping: permission denied (are you root?)' >&2; exit 1",
+       "hopmon: ping cannot run (exit status 1)" + tail},
+      // a failure for this one host: ping goes on working for others
+      {"no route", "echo 'ping: connect: Network is unreachable' >&2; exit 2", ""},
+      {"refused by a firewall", "echo 'PING x'; echo 'ping: sendmsg: Operation not permitted' >&2; exit 1", ""},
+      // an error status alone says nothing about the socket
+      {"status 2 without a word", "exit 2", ""},
+      {"some other error status", "exit 3", ""},
+      {"the socket message on standard output", "echo 'ping: socket: Operation not permitted'; exit 2", ""},
+      {"a flood of error output", "yes 'ping: sendmsg: No buffer space available' | head -c 200000 >&2; exit 1",
+       ""},
       {"a reply, whatever the status", "echo time=1; exit 2", ""},
+      {"a reply beside a socket message", "echo 'ping: socket: Operation not permitted' >&2; echo time=1", ""},
       {"no reply line, status 0", "echo hello", ""},
-      {"killed", "kill -9 $$", ""},
+      {"a socket message, status 0", "echo 'ping: socket: Operation not permitted' >&2", ""},
+      {"killed", "echo 'ping: socket: Operation not permitted' >&2; kill -9 $$", ""},
       {"not installed", nullptr, "hopmon: ping not found" + tail},
       {"not executable", "", "hopmon: ping cannot be started (Permission denied)" + tail},
   };
@@ -410,7 +458,8 @@ TEST_F(FakePing, SeveralAddressesAreTriedInOrderAndTimedFromTheFirst) {
 }
 
 TEST_F(FakePing, NoticeOnlyWhereTcpIsTimedInstead) {
-  use_ping("exit 2");  // as iputils does both without the right to open its socket and for an unknown name
+  // iputils exits with 2 both without the right to open its socket and for an unknown name
+  use_ping("echo 'ping: socket: Operation not permitted' >&2; exit 2");
   const std::string hosts = dir_ + "/hosts";
   write_file(hosts, "127.0.0.1 localhost\n");
   const std::string line = in_private_network(hosts, [] {
@@ -426,6 +475,29 @@ TEST_F(FakePing, NoticeOnlyWhereTcpIsTimedInstead) {
   if (line.rfind("skip: ", 0) == 0) GTEST_SKIP() << line;
   // nothing listens on port 80 there
   EXPECT_EQ(line, "-1 [none] -1 [hopmon: ping cannot run (exit status 2); timing TCP port 80 instead] ");
+}
+
+// The system's ping in a network of loopback alone, where 192.0.2.1 (TEST-NET-1) has no route,
+// so that nothing is sent: it fails for that host at once, with status 2, and answers for
+// 127.0.0.1. Ping works; nothing says otherwise.
+TEST_F(FakePing, AHostWithoutARouteIsNoFaultOfPing) {
+  const char* path = std::getenv("PATH");
+  if (find_on_path("ping", path ? path : "").find('/') == std::string::npos) GTEST_SKIP() << "no ping on PATH";
+  const std::string hosts = dir_ + "/hosts";
+  write_file(hosts, "127.0.0.1 localhost\n");
+  const std::string line = in_private_network(hosts, [] {
+    std::string line;
+    for (const char* host : {"192.0.2.1", "127.0.0.1"}) {
+      const PingRun run = run_ping(host);
+      std::string notice = "none";
+      const double ms = probe_host(host, &notice);
+      line += std::string(host) + " status " + std::to_string(run.exit_status) + " [" + notice + "] " +
+              (ms >= 0 ? "time" : "lost") + "; ";
+    }
+    return line;
+  });
+  if (line.rfind("skip: ", 0) == 0) GTEST_SKIP() << line;
+  EXPECT_EQ(line, "192.0.2.1 status 2 [] lost; 127.0.0.1 status -1 [none] time; ");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(Watch, SelftestPassesWithoutPingOrListener) {
 }
 
 // A ping that cannot be used is named on standard error, once in a run, whatever port 80 does;
-// one that only got no reply is not.
+// one that only got no reply, or could not reach the host, is not.
 TEST(Watch, PingThatCannotRunIsNamedOnce) {
   const std::string tail = "; timing TCP port 80 instead\n";
   struct Case {
@@ -171,6 +171,8 @@ TEST(Watch, PingThatCannotRunIsNamedOnce) {
        "hopmon: ping cannot run (exit status 2)" + tail},
       {"not installed", nullptr, "hopmon: ping not found" + tail},
       {"no reply", "echo 'PING 127.0.0.1 (127.0.0.1) 56(84) bytes of data.'; exit 1", ""},
+      // iputils for a host without a route: a fault of the network, not of ping
+      {"no route", "echo 'ping: connect: Network is unreachable' >&2; exit 2", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,8 @@ check_version() {  # binary
 
 # what a menu and a software centre read: the desktop entry names an installed icon that is a
 # well-formed SVG document, and the metainfo passes AppStream's checks, with its launchable
-# desktop entry found in the same tree
+# desktop entry found in the same tree. The tree checked holds our files alone: the prefix may
+# be /usr, where other packages' metainfo has findings of its own.
 check_desktop_files() {  # prefix (the folder holding share/)
   local prefix=$1
   local desktop=share/applications/hopmon.desktop
@@ -36,7 +37,13 @@ check_desktop_files() {  # prefix (the folder holding share/)
          "$prefix/$icons/$icon.svg") || fail "$icons/$icon.svg is not well-formed XML"
   [ "$root" = "http://www.w3.org/2000/svg svg" ] || fail "$icons/$icon.svg has the root '$root'"
   run_logged metainfo appstreamcli validate --no-net "$prefix/$metainfo"
-  run_logged appstream-tree appstreamcli validate-tree --no-net "$prefix"
+  local tree=$work/appstream-tree file
+  rm -rf "$tree"
+  for file in "$desktop" "$icons/$icon.svg" "$metainfo"; do
+    mkdir -p "$tree/$(dirname "$file")"
+    cp "$prefix/$file" "$tree/$file"
+  done
+  run_logged appstream-tree appstreamcli validate-tree --no-net "$tree"
 }
 
 # the licence in Debian's machine-readable copyright format, its text that of LICENSE

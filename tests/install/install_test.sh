@@ -61,6 +61,22 @@ for word in $words; do
   grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 
+# another package's metainfo in the same prefix, with a finding of its own (releases out of
+# order), is not ours to check
+mkdir -p "$prefix/share/metainfo"
+cat >"$prefix/share/metainfo/org.example.Foreign.metainfo.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<component type="font">
+  <id>org.example.Foreign</id>
+  <metadata_license>FSFAP</metadata_license>
+  <name>Foreign</name>
+  <summary>A font of another package</summary>
+  <description><p>A font that another package installs, with metadata that draws a warning.</p></description>
+  <provides><font>Foreign Sans</font></provides>
+  <developer_name>Someone</developer_name>
+  <releases><release version="1.0" date="2020-01-01"/><release version="2.0" date="2021-01-01"/></releases>
+</component>
+EOF
 check_desktop_files "$prefix"
 check_desktop_launch "$prefix"
 check_consumer "$source" "$compiler" "$prefix/lib/cmake/panelkit" -DCMAKE_PREFIX_PATH="$prefix"

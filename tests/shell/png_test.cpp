@@ -189,6 +189,40 @@ TEST(WritePngRgb, CreatesDirectoriesAndReportsAnUnwritablePath) {
   EXPECT_EQ(error, "cannot write screenshot " + bad);
 }
 
+// The names in a folder, sorted, joined by spaces.
+std::string folder_names(const std::string& dir) {
+  return run_capture({"sh", "-c", "ls -A \"$0\" | tr '\\n' ' '", dir});
+}
+
+// A screenshot replaces the file whole: the same file name with its permissions, a link kept
+// as a link with its target replaced, nothing else left in the folder.
+TEST(WritePngRgb, ReplacesAnExistingFileWhole) {
+  const std::string dir = make_temp_dir("pngreplace");
+  const Bytes rgb = pattern(40 * 30 * 3);
+  const Bytes want = png_file_bytes(40, 30, rgb);
+  std::string error;
+
+  const std::string path = dir + "/shot.png";
+  write_file(path, "an older, longer file that is no PNG at all");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(write_png_rgb(path, 40, 30, rgb, error)) << error;
+  EXPECT_EQ(bytes_of(read_file(path)), want);
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(folder_names(dir), "shot.png ");
+
+  mkdir((dir + "/real").c_str(), 0755);
+  write_file(dir + "/real/target.png", "old");
+  ASSERT_EQ(symlink("real/target.png", (dir + "/link.png").c_str()), 0);
+  ASSERT_TRUE(write_png_rgb(dir + "/link.png", 40, 30, rgb, error)) << error;
+  ASSERT_EQ(lstat((dir + "/link.png").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(bytes_of(read_file(dir + "/real/target.png")), want);
+  EXPECT_EQ(folder_names(dir), "link.png real shot.png ");
+  EXPECT_EQ(folder_names(dir + "/real"), "target.png ");
+}
+
 // Opening succeeds and every write fails: small files fail at the close, large ones on the way.
 TEST(WritePngRgb, ReportsAWriteThatFails) {
   for (const int side : {1, 700}) {

@@ -38,11 +38,13 @@ void scale_pixel(unsigned long pixel, const PixelFormat& format, unsigned char* 
 struct PixelLayout {
   bool indexed = false;
   Colormap colormap = None;
+  Visual* visual = nullptr;
 };
 
 PixelLayout layout_of(Display* display, const XWindowAttributes* attributes) {
   Visual* visual = attributes ? attributes->visual : DefaultVisual(display, DefaultScreen(display));
   PixelLayout layout;
+  layout.visual = visual;
   layout.indexed = visual && visual->c_class != TrueColor && visual->c_class != DirectColor;
   layout.colormap = attributes && attributes->colormap != None ? attributes->colormap
                                                                 : DefaultColormap(display, DefaultScreen(display));
@@ -133,6 +135,12 @@ bool all_zero(const std::vector<unsigned char>& bytes) {
 
 // The picture in a read image, which it frees.
 bool picture_of(Display* display, const PixelLayout& layout, XImage* image, Picture& picture, std::string& error) {
+  // a pixmap has no visual, and Xlib gives its image no channel masks: they are the window's
+  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0 && layout.visual) {
+    image->red_mask = layout.visual->red_mask;
+    image->green_mask = layout.visual->green_mask;
+    image->blue_mask = layout.visual->blue_mask;
+  }
   picture.width = image->width;
   picture.height = image->height;
   const bool read = read_image(display, layout, image, picture.rgb);

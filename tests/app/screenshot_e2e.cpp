@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell/png.h"
+#include "shell/screenshot.h"
 #include "support/launch.h"
 #include "support/xvfb.h"
 #include "support/xwindow.h"
@@ -37,7 +38,7 @@ struct ShotResult {
   int status = -1;
   std::string err;
   std::string png;
-  std::string shown;  // the uncovered window's pixels as a PNG, read just before the capture
+  std::string shown;  // the uncovered window read back as a PNG, just before the capture
 };
 
 // The shrunk window's size, which keeps the example button; the reference is started at it.
@@ -49,15 +50,11 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string png_of_window(Display* display, Window window) {
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(display, window, &a)) return "";
-  std::vector<unsigned char> rgb;
-  for (unsigned long p : read_pixels(display, window, 0, 0, a.width, a.height))
-    rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                           static_cast<unsigned char>(p)});
-  const std::vector<unsigned char> bytes = png_file_bytes(a.width, a.height, rgb);
-  return std::string(bytes.begin(), bytes.end());
+// The window's pixels read back from the server, as the capture before the program's own picture
+// took them (capture_window_png, its conversion of every depth included): the same bytes as then.
+std::string png_of_window(Display* display, Window window, const std::string& path) {
+  std::string error;
+  return capture_window_png(display, window, 0, 0, path, error) ? read_file(path) : "";
 }
 
 // The example data shown, the pointer left on its button; then, while the settle pause is held,
@@ -90,7 +87,7 @@ void set_scene_and_shoot(const ShotCase& c, const Xvfb& server, const std::strin
         // the frame after the click may still be on its way
         std::string before;
         wait_until(std::chrono::seconds(10), [&] {
-          const std::string now = png_of_window(run.display, run.window);
+          const std::string now = png_of_window(run.display, run.window, hold + "/shown.png");
           const bool settled = now == before;
           before = now;
           return settled;
@@ -176,6 +173,14 @@ std::vector<ShotCase> uncovered_looks_and_modes() {
       {"not rounded", {"--theme", "nord"}, {"PANELKIT_ROUNDED=0"}},
   };
   std::vector<ShotCase> cases;
+  // the depths whose pixels are no 32-bit 0xRRGGBB words, in the dark theme
+  for (const char* depth : {"8", "16", "30"}) {
+    ShotCase c;
+    c.name = std::string("dark theme, depth ") + depth;
+    c.screen = std::string("1280x1024x") + depth;
+    c.args = {"--theme", "nord", "--quiet"};
+    cases.push_back(c);
+  }
   for (const Look& look : looks)
     for (const char* mode : {"immediate", "dirty", "retained"}) {
       ShotCase c;

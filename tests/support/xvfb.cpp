@@ -17,13 +17,7 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
-
 bool start_xvfb(Xvfb& server, const std::string& screen, const std::vector<std::string>& env) {
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string fd_text = std::to_string(fds[1]);
@@ -35,7 +29,11 @@ bool start_xvfb(Xvfb& server, const std::string& screen, const std::vector<std::
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), envp.data());
+  std::vector<std::string> vars = merged_environment(env);
+  std::vector<char*> env_pointers;
+  for (std::string& v : vars) env_pointers.push_back(v.data());
+  env_pointers.push_back(nullptr);
+  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {

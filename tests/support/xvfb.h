@@ -10,8 +10,8 @@ struct Xvfb {
   std::string name;  // ":N"
 };
 
-// Starts Xvfb with one screen of the given geometry ("WxHxD"), with `env` ("NAME=value") added
-// to its environment. Returns false on failure.
+// Starts Xvfb with one screen of the given geometry ("WxHxD"), its environment merged with `env`
+// as spawn_child does. Returns false on failure.
 bool start_xvfb(Xvfb& server, const std::string& screen = "1280x1024x24", const std::vector<std::string>& env = {});
 void stop_xvfb(Xvfb& server);
 

@@ -116,6 +116,7 @@ bool handle_event(XEvent& event) {
       return true;
     }
     case ClientMessage:
+      if (answer_picture_request(event)) return true;
       return static_cast<Atom>(event.xclient.data.l[0]) != s.close_atom;
     // another client's request for what the entry holds, the loss of a selection, or the text
     // of a paste asked for

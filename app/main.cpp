@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   if (outcome == parse_usage_error) return 2;
   if (s.options.logging_path.empty() && s.options.screenshot_path.empty()) unblock_stop_signals();
 
+  // the screenshot is the frame as the program draws it, not what the screen shows of it
+  set_frame_drawer(draw_frame_into);
   if (int status = open_main_window()) return status;
   build_main_window();
   // the window and the watch meet here: the buttons get their actions

@@ -104,3 +104,20 @@ void redraw_frame() {
   ++frames_drawn;
   XUnlockDisplay(s.display);
 }
+
+void draw_frame_into(Drawable target, int width, int height) {
+  Session& s = session();
+  // what the window's clears leave, everywhere: a pixmap has no background to clear to
+  XGCValues values;
+  values.foreground = s.background;
+  GC background = XCreateGC(s.display, target, GCForeground, &values);
+  paint_fill(s.display, target, background, 0, 0, width, height);
+  XFreeGC(s.display, background);
+  // shapes drawn into any other drawable than the window blend over what it holds, read back
+  for_each_widget(window_widgets, [&](auto& widget) {
+    const Window window = widget.base.drawable;
+    widget.base.drawable = target;
+    widget.draw();
+    widget.base.drawable = window;
+  });
+}

@@ -49,5 +49,8 @@ MainWindow& main_window();
 void build_main_window();
 // Repaints the whole window: three clears, every widget in order, flush, snapshot.
 void redraw_frame();
+// The same frame drawn into `target`, a pixmap of the window's depth and of width x height,
+// over the window background; the window, its copy and its back buffer are left as they are.
+void draw_frame_into(Drawable target, int width, int height);
 // Frames drawn so far (tests and benchmarks).
 long frame_count();

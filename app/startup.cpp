@@ -129,12 +129,12 @@ int open_main_window() {
   }
   s.screen = DefaultScreen(s.display);
 
-  const unsigned long background = background_pixel(s.display, s.screen, theme);
+  s.background = background_pixel(s.display, s.screen, theme);
   const Placement place = window_placement(s.display, s.screen, s.options);
   s.window = XCreateSimpleWindow(s.display, RootWindow(s.display, s.screen), place.x, place.y,
                                  static_cast<unsigned>(place.width), static_cast<unsigned>(place.height), 1,
-                                 BlackPixel(s.display, s.screen), background);
-  track_window(s.display, s.window, place.width, place.height, background);
+                                 BlackPixel(s.display, s.screen), s.background);
+  track_window(s.display, s.window, place.width, place.height, s.background);
 
   if (int status = start_background_services(s)) return status;
 

@@ -15,6 +15,7 @@ struct Session {
   int screen = 0;
   Window window = 0;
   GC default_gc = nullptr;
+  unsigned long background = 0;  // the window's background pixel
   Atom close_atom = 0;
   // with --fullscreen: the atoms of the client message that the window's first MapNotify sends
   Atom state_atom = 0;

@@ -7,10 +7,14 @@
 #include "draw/tracked_window.h"
 #include "shell/display_close.h"
 #include "shell/options.h"
+#include "shell/xerror.h"
 
 namespace {
 
 BackBuffer buffer;
+// The pixmap in use and those freed while an error about them may be on its way.
+PixmapWatch watch;
+constexpr std::size_t watched_count = 4;
 // The display whose window the record describes. Its pixmap and window ids mean nothing on
 // another connection, so the record starts afresh on another display or when this one closes.
 Display* back_display = nullptr;
@@ -27,6 +31,18 @@ void adopt_display(Display* display) {
   back_display = display;
   forget_on_close(display, forget_back_buffer);
 }
+
+// An error about the pixmap in use: the server refused it, and the window has no back buffer.
+// The copies into it that were sent meanwhile failed too, and left nothing to trust.
+void learn_refusal(const WatchedPixmap& w) {
+  if (w.display != back_display || !buffer.pixmap || w.pixmap != buffer.pixmap) return;
+  buffer.pixmap = 0;
+  buffer.valid = false;
+  buffer.refused = true;
+  buffer.frames_refused = 0;
+}
+
+void learn_refusals() { take_refused_pixmaps(watch, learn_refusal); }
 
 GC copy_gc(Display* display) { return DefaultGC(display, DefaultScreen(display)); }
 
@@ -82,6 +98,7 @@ bool touches_untrusted(const PixelRect& r) {
 
 void snapshot_frame(Display* display, Window window) {
   adopt_display(display);
+  learn_refusals();
   if (render_mode() == RenderMode::immediate || !buffer.exposed) return;
   WindowShape attributes;
   if (!window_shape(display, window, attributes) || !attributes.viewable) {
@@ -99,8 +116,21 @@ void snapshot_frame(Display* display, Window window) {
       return;
     }
     XFreePixmap(display, buffer.pixmap);
+    buffer.pixmap = 0;
   }
+  // refused: asked again for a new size, or once the shortage may have passed
+  if (buffer.refused && buffer.width == attributes.width && buffer.height == attributes.height &&
+      ++buffer.frames_refused < back_buffer_retry_frames) {
+    buffer.valid = false;
+    return;
+  }
+  buffer.refused = false;
+  // watched before another thread can read the answer
+  XLockDisplay(display);
+  const unsigned long create_serial = NextRequest(display);
   buffer.pixmap = XCreatePixmap(display, window, attributes.width, attributes.height, attributes.depth);
+  watch_pixmap(watch, watched_count, display, buffer.pixmap, create_serial);
+  XUnlockDisplay(display);
   buffer.width = attributes.width;
   buffer.height = attributes.height;
   buffer.valid = false;
@@ -109,6 +139,8 @@ void snapshot_frame(Display* display, Window window) {
 
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height) {
   adopt_display(display);
+  // an exposure that came after the pixmap's creation comes after the refusal of it too
+  learn_refusals();
   buffer.exposed = true;
   RenderMode mode = render_mode();
   if (mode == RenderMode::immediate) return false;

@@ -13,6 +13,10 @@ struct Untrusted {
   int count = 0;
 };
 
+// Frames without a back buffer after the server refused one, before it is asked again (unless
+// the window's size changes first).
+constexpr int back_buffer_retry_frames = 64;
+
 struct BackBuffer {
   Pixmap pixmap = 0;  // copy of the window's last finished frame
   int width = 0;
@@ -22,9 +26,14 @@ struct BackBuffer {
   Window window = 0;     // the window the pixmap was taken from
   unsigned long copy_serial = 0;  // the request that copied the window last
   Untrusted untrusted;
+  // the server refused the pixmap of width x height, frames_refused frames ago: exposures are
+  // redrawn meanwhile
+  bool refused = false;
+  int frames_refused = 0;
 };
 
-// End of every frame: copy the window into the back buffer (dirty and retained modes).
+// End of every frame: copy the window into the back buffer (dirty and retained modes). Asking
+// for the pixmap waits for nothing; a refusal is learnt of by the next snapshot or exposure.
 void snapshot_frame(Display* display, Window window);
 // One Expose: true when repaired from the back buffer, false when the caller must redraw.
 bool restore_exposed(Display* display, Window window, int x, int y, int width, int height);

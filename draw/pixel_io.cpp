@@ -2,7 +2,9 @@
 #include "draw/pixel_io.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "draw/tracked_window.h"
 #include "draw/upload_plan.h"
 #include "shell/xerror.h"
 
@@ -14,10 +16,6 @@ std::size_t upload_count = 0;
 
 }  // namespace
 
-PixelFormat screen_pixel_format(Display* display) {
-  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
-  return pixel_format(visual->red_mask, visual->green_mask, visual->blue_mask);
-}
 
 // Grown only: shrinking and growing again would clear it every time.
 std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size) {
@@ -79,8 +77,10 @@ bool put_planned(Display* display, Drawable drawable, GC gc, const std::uint32_t
   return true;
 }
 
-// One read-back; null when it failed (an unmapped window, or one reaching past the screen).
-XImage* read_back(Display* display, Drawable drawable, const PixelRect& r) {
+namespace {
+
+// One XGetImage, its X error trapped; null when it failed.
+XImage* get_image(Display* display, Drawable drawable, const PixelRect& r) {
   ++read_back_count;
   begin_x_error_trap(display);
   XImage* back = XGetImage(display, drawable, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
@@ -91,6 +91,51 @@ XImage* read_back(Display* display, Drawable drawable, const PixelRect& r) {
     back = nullptr;
   }
   return back;
+}
+
+// A read of the tracked window that reaches past the screen's edge fails whole. What lies past
+// the edge the server keeps nowhere (it sends an exposure when that part shows), so the part on
+// the screen is read into an image of `r` that holds the window's background elsewhere.
+XImage* read_on_screen(Display* display, TrackedWindow& t, const PixelRect& r) {
+  const PixelRect on_screen = on_screen_part(t);
+  const PixelRect part = intersect(r, on_screen);
+  if (on_screen.empty() || part == r) return nullptr;
+  XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
+                               static_cast<unsigned>(t.depth), ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
+  if (!image) return nullptr;
+  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * r.height()));
+  if (!image->data) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  const unsigned long background = from_rgb24(t.format, t.background);
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) XPutPixel(image, x, y, background);
+  if (part.empty()) return image;
+  ++read_back_count;
+  begin_x_error_trap(display);
+  const XImage* read = XGetSubImage(display, t.window, part.x0, part.y0, static_cast<unsigned>(part.width()),
+                                    static_cast<unsigned>(part.height()), AllPlanes, ZPixmap, image,
+                                    part.x0 - r.x0, part.y0 - r.y0);
+  if (end_x_error_trap(display) || !read) {
+    XDestroyImage(image);
+    // the window moved since its position was last told: ask next time
+    t.placed = false;
+    return nullptr;
+  }
+  return image;
+}
+
+}  // namespace
+
+// One read-back; null when it failed (an unmapped window, or one reaching past the screen that
+// is not the tracked window).
+XImage* read_back(Display* display, Drawable drawable, const PixelRect& r) {
+  if (XImage* back = get_image(display, drawable, r)) return back;
+  TrackedWindow* t = tracked_window(display, drawable);
+  if (!t || t->map == MapState::hidden) return nullptr;
+  return read_on_screen(display, *t, r);
 }
 
 ServerBack server_back(Display* display, XImage* image) {

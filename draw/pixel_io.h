@@ -62,9 +62,6 @@ void composite_rows(const ShapeImage& image, int sx, int sy, const Back& back, i
   }
 }
 
-// The true-colour layout of the screen's default visual.
-PixelFormat screen_pixel_format(Display* display);
-
 // Buffers
 // Room for `size` pixels in `buffer`, grown only.
 std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size);
@@ -79,7 +76,8 @@ bool put_rect(Display* display, Drawable drawable, GC gc, const std::uint32_t* p
 // (draw/upload_plan.h); the GC must fill solid, and its foreground is put back to `foreground`.
 bool put_planned(Display* display, Drawable drawable, GC gc, const std::uint32_t* pixels, const PixelRect& r,
                  unsigned long foreground);
-// One read-back, its X error trapped; null when it failed.
+// One read-back, its X error trapped; null when it failed. Of the tracked window reaching past
+// the screen's edge, the part on the screen is read and the rest holds its background.
 XImage* read_back(Display* display, Drawable drawable, const PixelRect& r);
 ServerBack server_back(Display* display, XImage* image);
 // Reads `r` back and blends the image, placed at (dx, dy), over its part `u` into `out`.

@@ -1,98 +1,50 @@
-// The pixmaps of composited placements and the server's answers about them. The X error
-// handler is installed with the first pixmap and passes on every error that is not about one
-// of ours. It runs on whichever thread reads the connection (the worker's screenshot reads it
-// too), so it sees only `watch`, under its lock, and leaves the refusals for the main thread.
+// The pixmaps of composited placements and the server's answers about them. The errors about
+// our pixmaps are kept by the pixmap watch (shell/xerror.h) until the main thread takes them at
+// the start of a frame.
 #include "draw/stored_shapes.h"
 
-#include <X11/Xproto.h>
-
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <mutex>
 
 #include "draw/pixel_io.h"
 #include "shell/display_close.h"
+#include "shell/xerror.h"
 
 namespace {
 
-struct Watched {
-  Display* display = nullptr;
-  Pixmap pixmap = 0;
-  unsigned long create_serial = 0;
-};
-
-// The pixmaps made lately (those alive and those freed while an error about them may still be
-// on its way), and those the server refused, for the main thread to learn of.
-struct Watch {
-  std::mutex mutex;
-  std::array<Watched, 2 * stored_limit_count> made;
-  std::size_t next = 0;
-  std::vector<Watched> refused;  // reserved, so that the handler does not allocate
-  XErrorHandler previous = nullptr;
-};
-
-Watch watch;
+// The pixmaps made lately: those alive and those freed while an error about them may still be
+// on its way.
+PixmapWatch watch;
 
 struct Store {
   std::vector<StoredShape> records;  // reserved whole, so that records stay where they are
   std::size_t bytes = 0, most_bytes = 0, copies = 0;
   std::uint64_t clock = 0;
   std::uint64_t frame_start = UINT64_MAX;  // records drawn since are in use, until the frame is sent
-  bool handler = false;
   bool oversize = false;
   std::size_t cap = stored_limit_bytes;  // lowered to what the server took when it refused more
+  bool lowered = false;  // by a refusal, frames_since_lowered frames ago
+  int frames_since_lowered = 0;
 };
 
 Store store;
 
-// Raised by the pixmap's creation, or naming it (a copy into it, its freeing).
-bool about(const Watched& w, Display* display, const XErrorEvent& e) {
-  return w.pixmap && w.display == display &&
-         (e.resourceid == w.pixmap || (e.serial == w.create_serial && e.request_code == X_CreatePixmap));
-}
-
-int stored_error(Display* display, XErrorEvent* e) {
-  {
-    std::lock_guard<std::mutex> lock(watch.mutex);
-    for (const Watched& w : watch.made)
-      if (about(w, display, *e)) {
-        if (watch.refused.size() < watch.refused.capacity()) watch.refused.push_back(w);
-        return 0;
-      }
-  }
-  return watch.previous ? watch.previous(display, e) : 0;
-}
-
-void install_handler() {
-  if (store.handler) return;
-  watch.refused.reserve(watch.made.size());
-  watch.previous = XSetErrorHandler(stored_error);
-  store.handler = true;
-}
-
-void watch_pixmap(const StoredShape& s) {
-  std::lock_guard<std::mutex> lock(watch.mutex);
-  watch.made[watch.next] = {s.display, s.pixmap, s.create_serial};
-  watch.next = (watch.next + 1) % watch.made.size();
+void learn_refusal(const WatchedPixmap& w) {
+  for (StoredShape& s : store.records)
+    if (s.display == w.display && s.pixmap == w.pixmap && !s.refused) {
+      s.refused = true;
+      s.state = StoredState::empty;
+      store.bytes -= s.bytes;
+      store.cap = std::min(store.cap, store.bytes);
+      store.lowered = true;
+      store.frames_since_lowered = 0;
+    }
 }
 
 // The pixmaps the server refused (or that are gone): their placements are uploaded from now
 // on, and no more is asked of the server than it held then. A refused pixmap never becomes
 // ready, since the capture into it fails too, so learning of it at the next frame is soon enough.
-void learn_refusals() {
-  std::lock_guard<std::mutex> lock(watch.mutex);
-  if (watch.refused.empty()) return;
-  for (const Watched& w : watch.refused)
-    for (StoredShape& s : store.records)
-      if (s.display == w.display && s.pixmap == w.pixmap && !s.refused) {
-        s.refused = true;
-        s.state = StoredState::empty;
-        store.bytes -= s.bytes;
-      }
-  watch.refused.clear();
-  store.cap = std::min(store.cap, store.bytes);
-}
+void learn_refusals() { take_refused_pixmaps(watch, learn_refusal); }
 
 void release(StoredShape& s) {
   // freeing a refused pixmap would only raise another error
@@ -101,6 +53,14 @@ void release(StoredShape& s) {
     store.bytes -= s.bytes;
   }
   s = StoredShape{};
+}
+
+// The budget back to the full limit, and the refused placements free to be stored again.
+void forgive_refusals() {
+  for (StoredShape& s : store.records)
+    if (s.refused) release(s);
+  store.cap = stored_limit_bytes;
+  store.lowered = false;
 }
 
 void forget_closed(Display* display) {
@@ -217,12 +177,14 @@ void capture_stored(Display* display, GC gc, StoredShape& s, int depth) {
   if (!s.pixmap) {
     const std::size_t bytes = static_cast<std::size_t>(s.rect.width()) * s.rect.height() * 4;
     if (bytes > stored_limit_bytes || !make_room(bytes, s)) return;
-    install_handler();
+    // watched before another thread can read the answer
+    XLockDisplay(display);
     s.create_serial = NextRequest(display);
     const unsigned w = store.oversize ? 40000u : static_cast<unsigned>(s.rect.width());
     s.pixmap = XCreatePixmap(display, s.window, w, static_cast<unsigned>(s.rect.height()),
                              static_cast<unsigned>(depth));
-    watch_pixmap(s);
+    watch_pixmap(watch, 2 * stored_limit_count, display, s.pixmap, s.create_serial);
+    XUnlockDisplay(display);
     s.bytes = bytes;
     store.bytes += bytes;
     store.most_bytes = std::max(store.most_bytes, store.bytes);
@@ -282,6 +244,8 @@ Bool take_answer(Display*, XEvent* event, XPointer) {
 
 void settle_stored_shapes(Display* display) {
   learn_refusals();
+  // a shortage may pass: in a while the server is asked again, the refused placements too
+  if (store.lowered && ++store.frames_since_lowered >= stored_retry_frames) forgive_refusals();
   XEvent event;
   while (any_pending(display) && XCheckIfEvent(display, &event, take_answer, nullptr)) note_stored_event(event);
 }
@@ -289,13 +253,15 @@ void settle_stored_shapes(Display* display) {
 void forget_stored_shapes(Display* display, Drawable window) {
   for (StoredShape& s : store.records)
     if (s.display == display && (!window || s.window == window)) release(s);
+  // nor against the shapes of a new size
+  forgive_refusals();
 }
 
 void forget_all_stored_shapes() {
   for (StoredShape& s : store.records)
     if (s.display) release(s);
   // a refusal is not held against the next shapes
-  store.cap = stored_limit_bytes;
+  forgive_refusals();
 }
 
 std::size_t stored_bytes() { return store.bytes; }
@@ -310,5 +276,5 @@ std::size_t stored_count(Display* display) {
 std::size_t stored_copy_count() { return store.copies; }
 void set_stored_oversize(bool on) {
   store.oversize = on;
-  if (!on) store.cap = stored_limit_bytes;
+  if (!on) forgive_refusals();
 }

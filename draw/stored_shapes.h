@@ -8,8 +8,9 @@
 // exposure of the window in between or an X error (the server refused the pixmap) leaves the
 // placement to be uploaded. Nothing waits for the server: the answers arrive as events and
 // errors, taken from Xlib's queue at the start of a frame or by the event loop. Bounded by
-// stored_limit_bytes and stored_limit_count; freed when the window's size changes, the shape
-// cache is emptied and the display closes.
+// stored_limit_bytes and stored_limit_count, and after a refusal by what the server held then,
+// until the window's size changes or stored_retry_frames frames have passed; freed when the
+// window's size changes, the shape cache is emptied and the display closes.
 #pragma once
 #include <X11/Xlib.h>
 
@@ -22,6 +23,7 @@
 
 constexpr std::size_t stored_limit_bytes = 4u << 20;
 constexpr std::size_t stored_limit_count = 64;
+constexpr int stored_retry_frames = 64;
 
 enum class StoredState { empty, pending, ready };
 

@@ -21,7 +21,19 @@ void set_tracked_size(TrackedWindow& t, int width, int height) {
   reset_copy(t.copy, width, height);
 }
 
+// The outer corner (x, y) of a window with that border, on the root.
+void place_on_root(TrackedWindow& t, int x, int y, int border) {
+  t.root_x = x + border;
+  t.root_y = y + border;
+  t.placed = true;
+}
+
 }  // namespace
+
+PixelFormat screen_pixel_format(Display* display) {
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  return pixel_format(visual->red_mask, visual->green_mask, visual->blue_mask);
+}
 
 void track_window(Display* display, Window window, int width, int height, unsigned long background) {
   tracked.display = display;
@@ -45,9 +57,21 @@ void note_drawn(TrackedWindow& t) {
 void note_tracked_event(const XEvent& event) {
   if (!tracked.display || event.xany.window != tracked.window) return;
   switch (event.type) {
-    case ConfigureNotify:
-      if (event.xconfigure.width != tracked.width || event.xconfigure.height != tracked.height)
-        set_tracked_size(tracked, event.xconfigure.width, event.xconfigure.height);
+    case ConfigureNotify: {
+      const XConfigureEvent& c = event.xconfigure;
+      // the server's own say where the window lies in its parent, a frame of a window manager's
+      // maybe; the manager's (sent by a client) where it lies on the root
+      if (c.send_event || tracked.on_root)
+        place_on_root(tracked, c.x, c.y, c.border_width);
+      else
+        tracked.placed = false;
+      if (c.width != tracked.width || c.height != tracked.height) set_tracked_size(tracked, c.width, c.height);
+      break;
+    }
+    case ReparentNotify:
+      // the event does not give the border, so the next read past the screen's edge asks
+      tracked.on_root = event.xreparent.parent == DefaultRootWindow(tracked.display);
+      tracked.placed = false;
       break;
     case MapNotify:
       tracked.map = MapState::viewable;
@@ -73,6 +97,20 @@ void note_tracked_event(const XEvent& event) {
 TrackedWindow* tracked_window(Display* display, Drawable drawable) {
   if (!display || display != tracked.display || drawable != tracked.window) return nullptr;
   return &tracked;
+}
+
+PixelRect on_screen_part(TrackedWindow& t) {
+  if (!t.placed) {
+    Window child = 0;
+    if (!XTranslateCoordinates(t.display, t.window, DefaultRootWindow(t.display), 0, 0, &t.root_x, &t.root_y,
+                               &child))
+      return {};
+    t.placed = true;
+  }
+  const int screen = DefaultScreen(t.display);
+  const PixelRect root{-t.root_x, -t.root_y, DisplayWidth(t.display, screen) - t.root_x,
+                       DisplayHeight(t.display, screen) - t.root_y};
+  return intersect(root, {0, 0, t.width, t.height});
 }
 
 void forget_tracked_window() { tracked = TrackedWindow{}; }

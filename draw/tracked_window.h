@@ -4,8 +4,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "draw/pixel_io.h"
 #include "draw/window_copy.h"
+#include "shell/pixel_format.h"
 
 // Whether the window is viewable; unknown until its first map or unmap notification, when the
 // server is asked instead.
@@ -24,6 +24,12 @@ struct TrackedWindow {
   // the serial of the first request that drew into the window (at most), once there was one
   bool drawn = false;
   unsigned long first_drawn = 0;
+  // where the window's origin lies on the root, once known: the server's configure
+  // notifications give it while the root is the parent, a window manager's own ones whatever
+  // the parent is
+  bool on_root = true;
+  bool placed = false;
+  int root_x = 0, root_y = 0;
 };
 
 // The application's window, once created (not yet mapped); one window at a time. Until
@@ -36,5 +42,11 @@ void note_drawn(TrackedWindow& t);
 void note_tracked_event(const XEvent& event);
 // The record of `drawable`, or null when it is not the tracked window.
 TrackedWindow* tracked_window(Display* display, Drawable drawable);
+// The part of the window that lies on the screen, in its own coordinates; asks the server
+// where the window is only when its events have not said. Empty when that cannot be had.
+PixelRect on_screen_part(TrackedWindow& t);
 // Forgets the window; closing its display does so too.
 void forget_tracked_window();
+
+// The true-colour layout of the screen's default visual.
+PixelFormat screen_pixel_format(Display* display);

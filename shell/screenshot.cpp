@@ -1,4 +1,5 @@
-// Window capture: settle, read back, retry a solid black image, write the PNG.
+// Window capture: settle, take a picture (the frame drawn into a pixmap, or the window read
+// back), retry a solid black one, write the PNG.
 #include "shell/screenshot.h"
 
 #include <X11/Xutil.h>
@@ -37,11 +38,13 @@ void scale_pixel(unsigned long pixel, const PixelFormat& format, unsigned char* 
 struct PixelLayout {
   bool indexed = false;
   Colormap colormap = None;
+  Visual* visual = nullptr;
 };
 
 PixelLayout layout_of(Display* display, const XWindowAttributes* attributes) {
   Visual* visual = attributes ? attributes->visual : DefaultVisual(display, DefaultScreen(display));
   PixelLayout layout;
+  layout.visual = visual;
   layout.indexed = visual && visual->c_class != TrueColor && visual->c_class != DirectColor;
   layout.colormap = attributes && attributes->colormap != None ? attributes->colormap
                                                                 : DefaultColormap(display, DefaultScreen(display));
@@ -130,11 +133,91 @@ bool all_zero(const std::vector<unsigned char>& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; });
 }
 
+// The picture in a read image, which it frees.
+bool picture_of(Display* display, const PixelLayout& layout, XImage* image, Picture& picture, std::string& error) {
+  // a pixmap has no visual, and Xlib gives its image no channel masks: they are the window's
+  if (image->red_mask == 0 && image->green_mask == 0 && image->blue_mask == 0 && layout.visual) {
+    image->red_mask = layout.visual->red_mask;
+    image->green_mask = layout.visual->green_mask;
+    image->blue_mask = layout.visual->blue_mask;
+  }
+  picture.width = image->width;
+  picture.height = image->height;
+  const bool read = read_image(display, layout, image, picture.rgb);
+  XDestroyImage(image);
+  if (!read) error = "cannot read the colormap";
+  return read;
+}
+
+// `drawable` from its origin, width x height.
+bool read_picture(Display* display, Drawable drawable, const PixelLayout& layout, int width, int height,
+                  Picture& picture, std::string& error) {
+  begin_x_error_trap(display);
+  XImage* image = XGetImage(display, drawable, 0, 0, width, height, AllPlanes, ZPixmap);
+  end_x_error_trap(display);
+  if (!image) {
+    error = "XGetImage failed";
+    return false;
+  }
+  return picture_of(display, layout, image, picture, error);
+}
+
+// The frame drawn into a pixmap of the window's size; a refused pixmap reads the window.
+bool draw_own_picture(Display* display, Window window, const FrameDrawer& draw_frame, Picture& picture,
+                      std::string& error) {
+  XWindowAttributes attributes;
+  begin_x_error_trap(display);
+  const Status have_attributes = XGetWindowAttributes(display, window, &attributes);
+  end_x_error_trap(display);
+  if (!have_attributes) {
+    error = "XGetImage failed";
+    return false;
+  }
+  const PixelLayout layout = layout_of(display, &attributes);
+  const int width = attributes.width;
+  const int height = attributes.height;
+  // a server short of memory refuses it (BadAlloc), which only the round trip tells
+  begin_x_error_trap(display);
+  const Pixmap target = XCreatePixmap(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                      static_cast<unsigned>(attributes.depth));
+  XSync(display, False);
+  if (end_x_error_trap(display)) return read_picture(display, window, layout, width, height, picture, error);
+  draw_frame(target, width, height);
+  const bool read = read_picture(display, target, layout, width, height, picture, error);
+  XFreePixmap(display, target);
+  return read;
+}
+
 }  // namespace
 
 void pixel_to_rgb(unsigned long pixel, unsigned long red_mask, unsigned long green_mask,
                   unsigned long blue_mask, unsigned char* rgb) {
   scale_pixel(pixel, image_format(red_mask, green_mask, blue_mask), rgb);
+}
+
+bool take_own_picture(Display* display, Window window, const FrameDrawer& draw_frame, Picture& picture,
+                      std::string& error) {
+  // the error traps are the process's, and the frame goes out whole
+  XLockDisplay(display);
+  const bool taken = draw_own_picture(display, window, draw_frame, picture, error);
+  XUnlockDisplay(display);
+  return taken;
+}
+
+bool capture_png(Display* display, const PictureTaker& take, const std::string& path, std::string& error) {
+  Picture picture;
+  bool black = true;
+  for (int attempt = 0; attempt < capture_attempts && black; ++attempt) {
+    XSync(display, False);
+    usleep(settle_pause_us);
+    if (!take(picture, error)) return false;
+    black = all_zero(picture.rgb);
+  }
+  if (black) {
+    error = "screenshot is solid black after retries";
+    return false;
+  }
+  return write_png_rgb(path, picture.width, picture.height, picture.rgb, error);
 }
 
 bool capture_window_png(Display* display, Window window, int width, int height, const std::string& path,
@@ -148,29 +231,10 @@ bool capture_window_png(Display* display, Window window, int width, int height, 
     height = attributes.height;
   }
   const PixelLayout layout = layout_of(display, have_attributes ? &attributes : nullptr);
-  std::vector<unsigned char> rgb;
-  bool black = true;
-  for (int attempt = 0; attempt < capture_attempts && black; ++attempt) {
-    XSync(display, False);
-    usleep(settle_pause_us);
-    begin_x_error_trap(display);
-    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
-    end_x_error_trap(display);
-    if (!image) {
-      error = "XGetImage failed";
-      return false;
-    }
-    const bool read = read_image(display, layout, image, rgb);
-    XDestroyImage(image);
-    if (!read) {
-      error = "cannot read the colormap";
-      return false;
-    }
-    black = all_zero(rgb);
-  }
-  if (black) {
-    error = "screenshot is solid black after retries";
-    return false;
-  }
-  return write_png_rgb(path, width, height, rgb, error);
+  return capture_png(
+      display,
+      [&](Picture& picture, std::string& taken_error) {
+        return read_picture(display, window, layout, width, height, picture, taken_error);
+      },
+      path, error);
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -33,7 +35,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from 
 int wake_pipe[2] = {-1, -1};
 
 // Serialises the capture with the main thread's closing of the display: the worker holds the
-// mutex around its whole capture and checks `closing` under it.
+// mutex around its whole capture, but for its waits for a picture, and checks `closing` under it.
 struct CaptureGate {
   std::mutex mutex;
   bool closing = false;
@@ -42,7 +44,28 @@ struct CaptureGate {
 
 CaptureGate capture_gate;
 
+// The worker's request for the main thread's picture, guarded by the gate's mutex.
+struct PictureRequest {
+  std::condition_variable answered_or_closing;
+  bool asked = false;
+  bool answered = false;
+  Display* display = nullptr;
+  Window window = 0;
+  bool taken = false;
+  Picture picture;
+  std::string error;
+};
+
+// Never destroyed: an exit on the main thread (Xlib's, for a lost server) runs the static
+// destructors while the worker may still wait on the condition, whose destructor would then wait
+// for ever.
+PictureRequest& picture_request = *new PictureRequest;
+FrameDrawer& frame_drawer = *new FrameDrawer;
+// the client message's type, interned by the worker before its first request
+std::atomic<Atom> request_atom{None};
+
 constexpr double idle_wait_seconds = 3600.0;
+constexpr std::chrono::milliseconds stop_check_interval{50};
 // One wait never exceeds a day, so its deadline always fits the clock; the worker loop simply
 // waits again when the wake-up time lies further ahead.
 constexpr double longest_wait_seconds = 86400.0;
@@ -91,15 +114,64 @@ void wait_seconds(double seconds) {
   _exit(finish_logging(status));
 }
 
-// Returns only when the display is being closed and the capture must be dropped.
+// Asks the main thread for its picture and waits for it, the gate released meanwhile. False
+// with `dropped` set when the display is being closed or a stop signal came instead: the display
+// must not be touched again.
+bool ask_for_picture(std::unique_lock<std::mutex>& gate, Display* display, Window window, Picture& picture,
+                     std::string& error, bool& dropped) {
+  if (request_atom.load() == None) request_atom = XInternAtom(display, "_PANELKIT_PICTURE", False);
+  PictureRequest& request = picture_request;
+  request.asked = true;
+  request.answered = false;
+  request.display = display;
+  request.window = window;
+  // with no event mask it goes to the window's own client, mapped or not
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = request_atom.load();
+  event.xclient.format = 32;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+  // a stop signal cannot wake a condition: it is looked for between short waits, so that a main
+  // thread held up in a probe does not hold up the end of the run
+  while (!request.answered && !capture_gate.closing && stop_requested.load() == 0)
+    request.answered_or_closing.wait_for(gate, stop_check_interval);
+  request.asked = false;
+  if (!request.answered) {
+    dropped = true;
+    return false;
+  }
+  picture = std::move(request.picture);
+  error = request.error;
+  return request.taken;
+}
+
+// Returns only when the display is being closed or a stop signal came, and the capture must be
+// dropped.
 void take_screenshot(Display* display, Window window, const AppOptions& options) {
-  std::lock_guard<std::mutex> gate(capture_gate.mutex);
+  std::unique_lock<std::mutex> gate(capture_gate.mutex);
   if (capture_gate.closing) return;
   capture_gate.capturing = true;
-  XLockDisplay(display);
   std::string error;
-  bool written = capture_window_png(display, window, 0, 0, options.screenshot_path, error);
-  XUnlockDisplay(display);
+  bool written = false;
+  if (frame_drawer) {
+    bool dropped = false;
+    written = capture_png(
+        display,
+        [&](Picture& picture, std::string& taken_error) {
+          return ask_for_picture(gate, display, window, picture, taken_error, dropped);
+        },
+        options.screenshot_path, error);
+    if (dropped) {
+      capture_gate.capturing = false;
+      return;
+    }
+  } else {
+    XLockDisplay(display);
+    written = capture_window_png(display, window, 0, 0, options.screenshot_path, error);
+    XUnlockDisplay(display);
+  }
   if (!written) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     finish(1);
@@ -230,7 +302,7 @@ void background_worker(Display* display, Window window, const AppOptions& option
     WorkerPass pass = plan_worker_pass(schedule, t);
     if (pass.take_screenshot) {
       take_screenshot(display, window, options);
-      schedule.screenshot = false;  // the display is closing: no capture any more
+      schedule.screenshot = false;  // dropped: the display is closing, or a stop came
       continue;
     }
     if (pass.take_sample) write_sample();
@@ -239,9 +311,42 @@ void background_worker(Display* display, Window window, const AppOptions& option
   finish(0);
 }
 
+void set_frame_drawer(FrameDrawer draw_frame) { frame_drawer = std::move(draw_frame); }
+
+bool answer_picture_request(const XEvent& event) {
+  const Atom atom = request_atom.load();
+  if (event.type != ClientMessage || atom == None || event.xclient.message_type != atom) return false;
+  PictureRequest& request = picture_request;
+  Display* display = nullptr;
+  Window window = 0;
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    // a stray copy of the message, or one the worker no longer waits for
+    if (!request.asked || request.answered) return true;
+    display = request.display;
+    window = request.window;
+  }
+  Picture picture;
+  std::string error;
+  const bool taken = take_own_picture(display, window, frame_drawer, picture, error);
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    request.taken = taken;
+    request.picture = std::move(picture);
+    request.error = error;
+    request.answered = true;
+  }
+  request.answered_or_closing.notify_all();
+  return true;
+}
+
 void quiesce_background_worker() {
-  std::lock_guard<std::mutex> gate(capture_gate.mutex);
-  capture_gate.closing = true;
+  {
+    std::lock_guard<std::mutex> gate(capture_gate.mutex);
+    capture_gate.closing = true;
+  }
+  // a worker waiting for a picture gives up
+  picture_request.answered_or_closing.notify_all();
 }
 
 bool capture_in_progress() { return capture_gate.capturing.load(); }

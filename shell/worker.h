@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "shell/options.h"
+#include "shell/screenshot.h"
 
 // Stop signals and the wake pipe
 // Makes the self-pipe (non-blocking, close-on-exec ends); on failure both ends stay -1.
@@ -51,8 +52,17 @@ int poll_timeout_ms(double remaining_seconds);
 bool start_background_worker(Display* display, Window window, const AppOptions& options,
                              int* error_number = nullptr);
 void background_worker(Display* display, Window window, const AppOptions& options);
+// The application's own picture (main thread)
+// With a frame drawer set (before the worker starts), the screenshot is the frame drawn into a
+// pixmap by the thread that draws the window, asked for by a client message to the window;
+// without one, the worker reads the window back itself.
+void set_frame_drawer(FrameDrawer draw_frame);
+// Every event of the window's loop: true when it was the worker's request for a picture, which
+// is then answered (the frame drawn and read) before this returns.
+bool answer_picture_request(const XEvent& event);
 // Called by the main thread before it closes the display (and without holding XLockDisplay):
-// afterwards the worker never touches the display. A capture under way is waited for, and
-// then the worker ends the process itself, so this call does not return in that case.
+// afterwards the worker never touches the display. A capture waiting for the main thread's
+// picture is dropped; one under way otherwise is waited for, and then the worker ends the
+// process itself, so this call does not return in that case.
 void quiesce_background_worker();
 bool capture_in_progress();  // test seam

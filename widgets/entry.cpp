@@ -342,8 +342,16 @@ void draw_entry_box(const TextEntry& entry, const Style& style) {
   }
 }
 
+// Whether a character drawn at window x `left` may ink pixels outside the entry's rectangle.
+bool leaves_box(const Widget& base, const XFontStruct* font, long long left) {
+  return left + std::min<int>(0, font->min_bounds.lbearing) < base.x0 || left + font->max_bounds.rbearing > base.x1;
+}
+
 // The text one character at a time, a partly visible character whole; `shift` is the window x
 // of byte 0, `widths` the prefix widths. The placeholder at `origin` while the text is empty.
+// A character at the edge of scrolled text is clipped to the entry's rectangle: the frame clears
+// only that rectangle, and what it drew beside it would stay once the text changes. Text that
+// lies inside is drawn unclipped.
 void draw_entry_text(const TextEntry& entry, const Style& style, const std::vector<int>& widths,
                      long long shift, int origin) {
   const Widget& base = entry.base;
@@ -359,13 +367,17 @@ void draw_entry_text(const TextEntry& entry, const Style& style, const std::vect
               base.enabled ? style.text_pixel : colour_pixel(base, entry.disabled_text_rgb));
   const bool masked = entry.password == 1 && entry.reveal == 0;
   const int length = text_length(entry);
+  auto left_of = [&](int i) { return shift + widths[static_cast<std::size_t>(clamp_to_text(entry, i))]; };
+  auto shown = [&](int i) { return base.x0 + 3 < left_of(i + 1) && left_of(i) < base.x1 - 3; };
+  bool clipped = false;
+  for (int i = 0; i < length && !clipped; ++i) clipped = shown(i) && leaves_box(base, style.font, left_of(i));
+  if (clipped) paint_clip(display, base.gc, base.x0, base.y0, base.x1 - base.x0, base.y1 - base.y0);
   for (int i = 0; i < length; ++i) {
-    const long long left = shift + widths[static_cast<std::size_t>(clamp_to_text(entry, i))];
-    const long long right = shift + widths[static_cast<std::size_t>(clamp_to_text(entry, i + 1))];
-    if (!(base.x0 + 3 < right && left < base.x1 - 3)) continue;
+    if (!shown(i)) continue;
     const char glyph = masked ? '*' : base.text[static_cast<std::size_t>(i)];
-    paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left), baseline, &glyph, 1);
+    paint_string(display, base.drawable, base.gc, style.font, static_cast<int>(left_of(i)), baseline, &glyph, 1);
   }
+  if (clipped) paint_unclip(display, base.gc);
 }
 
 }  // namespace
@@ -386,9 +398,14 @@ void TextEntry::draw() const {
   if (caret != anchor && (base.focused == 1 || !hide_selection_unfocused) && height > 0) {
     int lo = clamp_to_text(*this, std::min(caret, anchor));
     int hi = clamp_to_text(*this, std::max(caret, anchor));
+    // within the entry's rectangle: of scrolled text the selection may reach past it, where no
+    // frame clears it
+    const long long from = std::max<long long>(shift + at(lo), base.x0);
+    const long long to = std::min<long long>(shift + at(hi), base.x1);
     XSetForeground(display, base.gc, colour_pixel(base, selection_rgb));
-    paint_fill(display, base.drawable, base.gc, static_cast<int>(shift + at(lo)), base.y0 + 4, at(hi) - at(lo),
-               height);
+    if (from < to)
+      paint_fill(display, base.drawable, base.gc, static_cast<int>(from), base.y0 + 4, static_cast<int>(to - from),
+                 height);
   }
 
   if (style.font) draw_entry_text(*this, style, widths, shift, o);

@@ -6,8 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/hopmon.h"
@@ -113,8 +113,6 @@ struct StaleCase {
 
 void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
 
-using Pixels = std::vector<unsigned long>;
-
 // In the window's coordinates.
 struct Box {
   int x, y, w, h;
@@ -124,22 +122,10 @@ const Box covered_box{200, 80, 500, 180};   // over the graph
 const Box off_screen_box{0, 0, 400, 680};   // the window moved 400 pixels left of the screen
 const Box on_screen_box{400, 0, 560, 680};  // the rest, which can be read meanwhile
 
-// What the window shows in `box` once it stops changing (two reads a moment apart agree) and
-// `ready` holds.
-template <typename Ready>
-Pixels settled(HopmonRun& run, const Box& box, Ready ready) {
-  auto read = [&] { return read_pixels(run.display, run.window, box.x, box.y, box.w, box.h); };
-  Pixels before = read(), now;
-  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame in progress shows
-    now = read();
-    const bool same = now == before && ready(now);
-    before = now;
-    return same;
-  }));
-  return now;
+// What the window shows in `box` once it stops changing and `ready` holds.
+Pixels settled(HopmonRun& run, const Box& box, const std::function<bool(const Pixels&)>& ready = nullptr) {
+  return settled_pixels(run.display, run.window, box.x, box.y, box.w, box.h, ready);
 }
-bool any(const Pixels&) { return true; }
 
 // Something is drawn in the box again: after it shows, the server fills it with the background.
 bool drawn_in(const Pixels& pixels, const Box& box) {
@@ -148,18 +134,6 @@ bool drawn_in(const Pixels& pixels, const Box& box) {
     for (int x = box.x; x < box.x + box.w; ++x)
       if (pixels[static_cast<std::size_t>(y) * 960 + x] != background) return true;
   return false;
-}
-
-std::string differences(const Pixels& want, const Pixels& got) {
-  std::size_t count = 0, first = want.size();
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (want[i] != got[i]) {
-      if (first == want.size()) first = i;
-      ++count;
-    }
-  if (!count) return "";
-  return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % 960) + ", " +
-         std::to_string(first / 960) + ")";
 }
 
 Window map_cover(HopmonRun& run, const Box& box) {
@@ -186,7 +160,7 @@ void expect_current_frame_after_hiding(const StaleCase& c) {
   // over the status line, where the pointer changes nothing
   ASSERT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "900", "50"}));
   const Box box = c.hiding == Hiding::covered ? covered_box : off_screen_box;
-  settled(run, whole_window, any);
+  settled(run, whole_window);
 
   // hide, change what the graph shows (the example data stop the watch), show again
   Window root = DefaultRootWindow(run.display), child = 0;
@@ -202,7 +176,7 @@ void expect_current_frame_after_hiding(const StaleCase& c) {
   ASSERT_TRUE(click_at(run, 675, 562));  // Show example data
   ASSERT_TRUE(wait_for_output(run, "example: ok"));
   ASSERT_TRUE(xdo({"mousemove", "--window", std::to_string(run.window), "900", "50"}));
-  settled(run, c.hiding == Hiding::covered ? whole_window : on_screen_box, any);
+  settled(run, c.hiding == Hiding::covered ? whole_window : on_screen_box);
   if (cover) {
     XDestroyWindow(run.display, cover);
   } else {
@@ -218,8 +192,8 @@ void expect_current_frame_after_hiding(const StaleCase& c) {
   XResizeWindow(run.display, run.window, 960, 680);
   XSync(run.display, False);
   ASSERT_TRUE(wait_until(std::chrono::seconds(10), [&] { return !painted(run, status_line); }));
-  const Pixels redrawn = settled(run, whole_window, any);
-  EXPECT_EQ(differences(redrawn, shown), "");
+  const Pixels redrawn = settled(run, whole_window);
+  EXPECT_EQ(pixel_differences(redrawn, shown, 960), "");
   EXPECT_EQ(close_hopmon(run), 0);
 }
 

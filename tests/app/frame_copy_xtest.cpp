@@ -448,6 +448,45 @@ void settled_frame() {
   drain_events();
 }
 
+// A shortage of pixmap memory passes: the shapes are stored in the server again after a while,
+// or at once after a resize, and not before the budget would let them.
+TEST_F(FrameCopy, AShortageOfPixmapsIsNotHeldForGood) {
+  shared_xvfb();
+  RefusingXvfb server;
+  ASSERT_TRUE(start_refusing_xvfb(server));
+  const std::string shared_display = std::getenv("DISPLAY");
+  setenv("DISPLAY", server.server.name.c_str(), 1);
+  refuse_pixmaps(server);
+  // no back buffer, which a refusal must not end either
+  open_window("nord", RenderMode::immediate);
+  Display* display = session().display;
+  show_example_data();
+  for (int i = 0; i < 4; ++i) settled_frame();
+  EXPECT_EQ(stored_count(display), 0u);
+
+  allow_pixmaps(server);
+  for (int i = 0; i < 4; ++i) settled_frame();
+  EXPECT_EQ(stored_count(display), 0u) << "asked again at once";
+  for (int i = 0; i < stored_retry_frames; ++i) settled_frame();
+  EXPECT_GT(stored_count(display), 0u) << "never asked again";
+
+  refuse_pixmaps(server);
+  XResizeWindow(display, session().window, 940, 680);
+  drain_events(true);
+  for (int i = 0; i < 4; ++i) settled_frame();
+  EXPECT_EQ(stored_count(display), 0u);
+  allow_pixmaps(server);
+  XResizeWindow(display, session().window, 960, 680);
+  drain_events(true);
+  for (int i = 0; i < 4; ++i) settled_frame();
+  EXPECT_GT(stored_count(display), 0u) << "not asked again after the resize";
+
+  XCloseDisplay(display);
+  session().display = nullptr;
+  setenv("DISPLAY", shared_display.c_str(), 1);
+  stop_refusing_xvfb(server);
+}
+
 // Over an unchanged window the server's copies draw every shape: nothing is uploaded.
 TEST_F(FrameCopy, WarmFramesUploadNothing) {
   open_window("nord", RenderMode::retained);

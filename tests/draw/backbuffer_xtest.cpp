@@ -4,6 +4,7 @@
 #include "draw/backbuffer.h"
 
 #include "shell/options.h"
+#include "support/xvfb.h"
 #include "support/xwindow.h"
 
 namespace {
@@ -22,6 +23,9 @@ struct BackBufferTest : testing::Test {
   void SetUp() override {
     display = open_test_display();
     ASSERT_NE(display, nullptr);
+    show_window();
+  }
+  void show_window() {
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, width, height, 0, 0,
                                  WhitePixel(display, DefaultScreen(display)));
     gc = XCreateGC(display, window, 0, nullptr);
@@ -212,6 +216,72 @@ TEST_F(BackBufferTest, AFrameDrawnWhileUnmappedIsRedrawn) {
   XMapWindow(display, window);
   XSync(display, False);
   EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
+}
+
+// A server short of memory: the window goes without a buffer, its exposures redrawn, until a
+// resize or back_buffer_retry_frames frames later the pixmap is asked for again.
+struct RefusedBackBufferTest : BackBufferTest {
+  RefusingXvfb server;
+  void SetUp() override {
+    ASSERT_TRUE(start_refusing_xvfb(server));
+    display = XOpenDisplay(server.server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    show_window();
+  }
+  void TearDown() override {
+    BackBufferTest::TearDown();
+    stop_refusing_xvfb(server);
+  }
+  void frame() {
+    draw_pattern();
+    snapshot_frame(display, window);
+  }
+};
+
+TEST_F(RefusedBackBufferTest, ExposuresAreRedrawnUntilTheServerGivesAPixmap) {
+  for (RenderMode mode : {RenderMode::retained, RenderMode::dirty}) {
+    SCOPED_TRACE(mode == RenderMode::dirty ? "dirty" : "retained");
+    reset_back_buffer();
+    set_render_mode(mode);
+    refuse_pixmaps(server);
+    first_frame();
+    feed_events();  // the refusal has come: the process goes on
+    EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
+    EXPECT_EQ(back_buffer().pixmap, 0u);
+
+    // asked again after so many frames, not before
+    allow_pixmaps(server);
+    for (int i = 1; i < back_buffer_retry_frames; ++i) frame();
+    EXPECT_EQ(back_buffer().pixmap, 0u);
+    frame();
+    feed_events();
+    ASSERT_NE(back_buffer().pixmap, 0u);
+    fill(green, 0, 0, width, height);
+    EXPECT_TRUE(restore_exposed(display, window, 0, 0, width, height));
+    EXPECT_EQ(pixel(5, 5), red);
+  }
+}
+
+TEST_F(RefusedBackBufferTest, ANewSizeAsksAgainAtOnce) {
+  set_render_mode(RenderMode::retained);
+  refuse_pixmaps(server);
+  first_frame();
+  feed_events();
+  EXPECT_FALSE(restore_exposed(display, window, 0, 0, width, height));
+  frame();  // refused a moment ago: not asked
+  EXPECT_EQ(back_buffer().pixmap, 0u);
+  // still refused at the new size, then given at the next
+  XResizeWindow(display, window, 150, 90);
+  XSync(display, False);
+  frame();
+  feed_events();
+  EXPECT_FALSE(restore_exposed(display, window, 0, 0, 150, 90));
+  allow_pixmaps(server);
+  XResizeWindow(display, window, 140, 90);
+  XSync(display, False);
+  frame();
+  feed_events();
+  EXPECT_TRUE(restore_exposed(display, window, 0, 0, 140, 90));
 }
 
 }  // namespace

@@ -76,6 +76,43 @@ TEST_F(Tracked, SnapshotFollowsMapResizeAndUnmap) {
   EXPECT_EQ(back_buffer().pixmap, 0u);
 }
 
+// Where the window lies on the screen: its configure notifications say while the root is its
+// parent, a window manager's own ones (sent, in root coordinates) once it has a frame; else the
+// server is asked.
+TEST_F(Tracked, KnowsThePartOnTheScreen) {
+  const int screen_width = DisplayWidth(display, DefaultScreen(display));
+  XMapWindow(display, window);
+  XMoveWindow(display, window, -100, 50);
+  feed_until("moved", [&] { return record().placed && record().root_x == -100; });
+  TrackedWindow& t = *tracked_window(display, window);
+  EXPECT_EQ(on_screen_part(t), (PixelRect{100, 0, 300, 200}));
+
+  auto configure = [&](bool sent, int x, int y) {
+    XEvent e{};
+    e.type = ConfigureNotify;
+    e.xconfigure.send_event = sent;
+    e.xconfigure.event = e.xconfigure.window = window;
+    e.xconfigure.x = x;
+    e.xconfigure.y = y;
+    e.xconfigure.width = 300;
+    e.xconfigure.height = 200;
+    note_window_event(e);
+  };
+  XEvent reparent{};
+  reparent.type = ReparentNotify;
+  reparent.xreparent.event = reparent.xreparent.window = window;
+  reparent.xreparent.parent = window + 1;  // a frame of the manager's
+  note_window_event(reparent);
+  EXPECT_FALSE(t.placed);
+  configure(false, 4, 20);  // in the frame
+  EXPECT_FALSE(t.placed);
+  configure(true, screen_width - 50, 10);
+  EXPECT_EQ(on_screen_part(t), (PixelRect{0, 0, 50, 200}));
+  // not told: asked
+  configure(false, 4, 20);
+  EXPECT_EQ(on_screen_part(t), (PixelRect{100, 0, 300, 200}));
+}
+
 TEST_F(Tracked, ExposedPixelsAreForgotten) {
   XMapWindow(display, window);
   feed_until("mapped", [&] { return record().map == MapState::viewable; });

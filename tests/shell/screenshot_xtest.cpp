@@ -152,6 +152,40 @@ TEST(ScreenshotSixteenBitScreen, ColoursComeThroughTheVisualMasks) {
   EXPECT_EQ(file_bytes(path), png_file_bytes(2, 1, {255, 0, 0, 0, 0, 255}));
 }
 
+// The program's own picture: what the drawer drew into the pixmap, not what the screen shows of
+// the window, through the window visual's masks (a pixmap's image has none of its own).
+TEST(OwnPicture, IsWhatTheDrawerDrewThroughTheWindowsVisual) {
+  struct Case {
+    const char* geometry;
+    unsigned long red, blue;  // pure red and pure blue at that depth
+  };
+  const Case cases[] = {{"320x240x24", 0xff0000, 0x0000ff}, {"320x240x16", 0xf800, 0x001f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.geometry);
+    OwnServer own(c.geometry);
+    Display* display = own.display;
+    ASSERT_NE(display, nullptr);
+    // half past the screen's right edge, and never mapped
+    TestWindow w(display, 319, 0, 2, 1, 0);
+    const FrameDrawer draw = [&](Drawable target, int width, int height) {
+      EXPECT_EQ(width, 2);
+      EXPECT_EQ(height, 1);
+      GC gc = XCreateGC(display, target, 0, nullptr);
+      XSetForeground(display, gc, c.red);
+      XFillRectangle(display, target, gc, 0, 0, 1, 1);
+      XSetForeground(display, gc, c.blue);
+      XFillRectangle(display, target, gc, 1, 0, 1, 1);
+      XFreeGC(display, gc);
+    };
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(take_own_picture(display, w.window, draw, picture, error)) << error;
+    EXPECT_EQ(picture.width, 2);
+    EXPECT_EQ(picture.height, 1);
+    EXPECT_EQ(picture.rgb, Bytes({255, 0, 0, 0, 0, 255}));
+  }
+}
+
 // Colours allocated as the program allocates them (each 8-bit channel asked for as c << 8) show
 // the same in a depth-30 capture, whose 10-bit channels the server widened, as at depth 24.
 TEST(ScreenshotThirtyBitScreen, SameBytesAsAtDepthTwentyFour) {

@@ -1,10 +1,14 @@
 // The X error trap: a failing read-back is reported, not fatal, and errors of earlier
-// requests still reach the handler that was in force.
+// requests still reach the handler that was in force. The pixmap watch: a refused pixmap is
+// kept for its owner, and every other error still reaches that handler.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
 
+#include <vector>
+
 #include "shell/xerror.h"
+#include "support/xvfb.h"
 #include "support/xwindow.h"
 
 namespace {
@@ -67,4 +71,52 @@ TEST_F(ErrorTrap, EarlierErrorGoesToPreviousHandler) {
   XSync(display, False);
   EXPECT_EQ(earlier_errors, 2);
   XSetErrorHandler(original);
+}
+
+std::vector<Pixmap> refused_pixmaps;
+void note_refused(const WatchedPixmap& w) { refused_pixmaps.push_back(w.pixmap); }
+
+// The watch stays installed over the counting handler, so this test comes last.
+TEST(PixmapWatch, KeepsErrorsAboutItsPixmapsAndPassesOnTheRest) {
+  RefusingXvfb server;
+  ASSERT_TRUE(start_refusing_xvfb(server));
+  Display* display = XOpenDisplay(server.server.name.c_str());
+  ASSERT_NE(display, nullptr);
+  const Window root = DefaultRootWindow(display);
+  const unsigned depth = static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display)));
+  XSetErrorHandler(count_error);
+  earlier_errors = 0;
+  PixmapWatch watch, other_owner;
+  auto watched = [&](PixmapWatch& w, unsigned size) {
+    const unsigned long serial = NextRequest(display);
+    const Pixmap p = XCreatePixmap(display, root, size, size, depth);
+    watch_pixmap(w, 4, display, p, serial);
+    return p;
+  };
+  const Pixmap given = watched(watch, 8);
+  XSync(display, False);
+  refuse_pixmaps(server);
+  const Pixmap refused = watched(watch, 40);
+  XCopyArea(display, given, refused, DefaultGC(display, DefaultScreen(display)), 0, 0, 8, 8, 0, 0);
+  const Pixmap of_the_other = watched(other_owner, 40);
+  XSync(display, False);  // the requests reach the server while it refuses
+  allow_pixmaps(server);
+  XFreePixmap(display, given);
+  XFreePixmap(display, given);  // BadPixmap about a freed pixmap still watched
+  const Pixmap unwatched = XCreatePixmap(display, root, 8, 8, depth);
+  XFreePixmap(display, unwatched);
+  XFreePixmap(display, unwatched);  // not watched: the handler in force hears of it
+  XSync(display, False);
+
+  refused_pixmaps.clear();
+  take_refused_pixmaps(watch, note_refused);
+  EXPECT_EQ(refused_pixmaps, (std::vector<Pixmap>{refused, refused, given}));  // creation, copy, second free
+  refused_pixmaps.clear();
+  take_refused_pixmaps(watch, note_refused);
+  EXPECT_TRUE(refused_pixmaps.empty());  // taken once
+  take_refused_pixmaps(other_owner, note_refused);
+  EXPECT_EQ(refused_pixmaps, std::vector<Pixmap>{of_the_other});
+  EXPECT_EQ(earlier_errors, 1);
+  XCloseDisplay(display);
+  stop_refusing_xvfb(server);
 }

@@ -58,17 +58,18 @@ bool wait_for_output(HopmonRun& run, const std::string& text, int count, int tim
                     [&] { return count_occurrences(read_file(run.child.out_path), text) >= count; });
 }
 
-bool xdo(const std::vector<std::string>& args) {
+bool xdo(const std::vector<std::string>& args, const std::string& display_name) {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   int status = -1;
-  run_capture(argv, {"DISPLAY=" + shared_xvfb().name}, &status);
+  run_capture(argv, {"DISPLAY=" + (display_name.empty() ? shared_xvfb().name : display_name)}, &status);
   return status == 0;
 }
 
 bool click_at(const HopmonRun& run, int x, int y, int button) {
   return xdo({"mousemove", "--window", std::to_string(run.window), std::to_string(x), std::to_string(y),
-              "click", std::to_string(button)});
+              "click", std::to_string(button)},
+             run.display ? DisplayString(run.display) : "");
 }
 
 int report_count(HopmonRun& run) { return count_occurrences(read_file(run.child.out_path), "HOST    "); }

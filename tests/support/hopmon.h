@@ -33,9 +33,9 @@ int close_hopmon(HopmonRun& run);
 bool wait_for_output(HopmonRun& run, const std::string& text, int count = 1, int timeout_ms = 20000);
 int count_occurrences(const std::string& haystack, const std::string& needle);
 
-// Runs xdotool on the shared Xvfb with `args`; true when it exited 0.
-bool xdo(const std::vector<std::string>& args);
-// Clicks pointer button `button` at window position (x, y).
+// Runs xdotool on the shared Xvfb (or the display named ":N") with `args`; true when it exited 0.
+bool xdo(const std::vector<std::string>& args, const std::string& display_name = "");
+// Clicks pointer button `button` at window position (x, y), on the run's server.
 bool click_at(const HopmonRun& run, int x, int y, int button = 1);
 // Number of console-report headers printed so far.
 int report_count(HopmonRun& run);

@@ -18,8 +18,6 @@
 
 extern char** environ;
 
-namespace {
-
 std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
   std::map<std::string, std::string> vars;
   std::vector<std::string> order;
@@ -44,6 +42,8 @@ std::vector<std::string> merged_environment(const std::vector<std::string>& extr
   }
   return out;
 }
+
+namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;

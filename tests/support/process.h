@@ -21,8 +21,11 @@ std::string make_temp_dir(const std::string& tag);
 // when it names a path or is found nowhere.
 std::string find_on_path(const std::string& program, const std::string& path_value);
 
-// Starts argv[0] (searched on PATH) with the current environment plus `env` ("NAME=value";
-// "NAME=" with nothing after it removes NAME). Streams go to files in `dir`.
+// The current environment plus `extra` ("NAME=value"; "NAME=" with nothing after it removes NAME).
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra);
+
+// Starts argv[0] (searched on PATH) with the environment merged with `env`. Streams go to files
+// in `dir`.
 bool spawn_child(Child& child, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, const std::string& dir);
 

@@ -1,5 +1,7 @@
 #include "support/xvfb.h"
 
+#include "support/process.h"
+
 #include <X11/Xlib.h>
 #include <cerrno>
 #include <csignal>
@@ -15,9 +17,7 @@
 #include <chrono>
 #include <thread>
 
-extern char** environ;
-
-bool start_xvfb(Xvfb& server, const std::string& screen) {
+bool start_xvfb(Xvfb& server, const std::string& screen, const std::vector<std::string>& env) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string fd_text = std::to_string(fds[1]);
@@ -29,7 +29,11 @@ bool start_xvfb(Xvfb& server, const std::string& screen) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  std::vector<std::string> vars = merged_environment(env);
+  std::vector<char*> env_pointers;
+  for (std::string& v : vars) env_pointers.push_back(v.data());
+  env_pointers.push_back(nullptr);
+  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
@@ -74,6 +78,21 @@ void stop_xvfb(Xvfb& server) {
   waitpid(server.pid, nullptr, 0);
   server.pid = -1;
 }
+
+bool start_refusing_xvfb(RefusingXvfb& server, const std::string& screen) {
+  server.control = make_temp_dir("refusing") + "/refuse";
+  allow_pixmaps(server);
+  return start_xvfb(server.server, screen,
+                    {"LD_PRELOAD=" PIXMAPS_REFUSED_LIBRARY, "PIXMAPS_REFUSED_FILE=" + server.control});
+}
+
+void stop_refusing_xvfb(RefusingXvfb& server) { stop_xvfb(server.server); }
+
+void refuse_pixmaps(const RefusingXvfb& server, long least_bytes) {
+  write_file(server.control, std::to_string(least_bytes));
+}
+
+void allow_pixmaps(const RefusingXvfb& server) { unlink(server.control.c_str()); }
 
 namespace {
 Xvfb shared_server;

@@ -1,3 +1,6 @@
+// gtest before Xlib, whose macros clash with its names
+#include <gtest/gtest.h>
+
 #include "support/xwindow.h"
 
 #include "support/process.h"
@@ -5,6 +8,7 @@
 
 #include <X11/Xutil.h>
 #include <cstdlib>
+#include <thread>
 
 Display* open_test_display() {
   if (!std::getenv("DISPLAY")) shared_xvfb();
@@ -64,4 +68,33 @@ std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int 
 unsigned long read_pixel(Display* display, Drawable drawable, int x, int y) {
   std::vector<unsigned long> p = read_pixels(display, drawable, x, y, 1, 1);
   return p.empty() ? 0 : p[0];
+}
+
+Pixels settled_pixels(Display* display, Window window, int x, int y, int w, int h,
+                      const std::function<bool(const Pixels&)>& ready) {
+  auto read = [&] { return read_pixels(display, window, x, y, w, h); };
+  Pixels before = read(), now;
+  EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame in progress shows
+    now = read();
+    const bool same = now == before && (!ready || ready(now));
+    before = now;
+    return same;
+  })) << "the window did not settle";
+  return now;
+}
+
+std::string pixel_differences(const Pixels& want, const Pixels& got, int width) {
+  if (want.size() != got.size())
+    return "pictures of " + std::to_string(want.size()) + " and " + std::to_string(got.size()) + " pixels";
+  std::size_t count = 0, first = want.size();
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (want[i] != got[i]) {
+      if (first == want.size()) first = i;
+      ++count;
+    }
+  if (!count) return "";
+  const auto w = static_cast<std::size_t>(width);
+  return std::to_string(count) + " pixels differ, the first at (" + std::to_string(first % w) + ", " +
+         std::to_string(first / w) + ")";
 }

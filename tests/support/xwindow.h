@@ -2,6 +2,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ bool has_property(Display* display, Window w, const char* name);
 // Pixel value 0xRRGGBB at (x, y) of a window, or all pixels of a rectangle, row-major.
 unsigned long read_pixel(Display* display, Drawable drawable, int x, int y);
 std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h);
+
+using Pixels = std::vector<unsigned long>;
+// What the rectangle of the window shows once it stops changing (two reads 300 ms apart agree)
+// and `ready` holds; a test failure when that takes more than 20 s.
+Pixels settled_pixels(Display* display, Window window, int x, int y, int w, int h,
+                      const std::function<bool(const Pixels&)>& ready = nullptr);
+// Empty when two pictures of rows `width` pixels wide are equal, else how many pixels differ
+// and where the first is.
+std::string pixel_differences(const Pixels& want, const Pixels& got, int width);
 
 constexpr unsigned long pack_rgb(int r, int g, int b) {
   return (static_cast<unsigned long>(r & 0xff) << 16) | (static_cast<unsigned long>(g & 0xff) << 8) |

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/selection.h"
 #include "shell/worker.h"

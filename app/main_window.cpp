@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "draw/backbuffer.h"
+#include "draw/frame_list.h"
 #include "draw/paint.h"
 #include "draw/render.h"
 #include "shell/theme.h"
@@ -89,6 +90,7 @@ void redraw_frame() {
   MainWindow& w = window_widgets;
   // a screenshot taken by the worker thread lands between frames, never inside one
   XLockDisplay(s.display);
+  begin_frame(s.display, s.window);
   clear_composited_areas(s.display, s.window);
   // the texts that change are drawn over the window background, not over the last frame; a
   // widget's rectangle takes in its right and bottom edges, where its outline runs
@@ -96,6 +98,7 @@ void redraw_frame() {
     paint_clear(s.display, s.window, cleared->x0, cleared->y0, cleared->x1 - cleared->x0 + 1,
                 cleared->y1 - cleared->y0 + 1);
   for_each_widget(w, [](auto& widget) { widget.draw(); });
+  send_frame(s.display, s.window);
   XFlush(s.display);
   snapshot_frame(s.display, s.window);
   ++frames_drawn;

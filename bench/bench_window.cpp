@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/theme.h"
 #include "support/fresh_session.h"

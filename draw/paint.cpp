@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 
 namespace {
@@ -24,11 +25,8 @@ Clip clip;
 PixelRect clipped(GC gc, const PixelRect& r) { return gc == clip.gc ? intersect(r, clip.rect) : r; }
 
 struct Signature {
-  std::uint64_t h = 1469598103934665603ull;
-  void add(std::uint64_t v) {
-    h ^= v;
-    h *= 0x100000001b3ull;
-  }
+  std::uint64_t h = hash_start;
+  void add(std::uint64_t v) { h = hash_mix(h, v); }
   void add_bytes(const char* p, int n) {
     for (int i = 0; i < n; ++i) add(static_cast<unsigned char>(p[i]));
   }
@@ -80,30 +78,46 @@ PixelRect stroke_bounds(int x0, int y0, int x1, int y1, const XGCValues& v) {
           std::max(y0, y1) + pad + 1};
 }
 
-// The tracked window, told that the request just sent drew into it; null for other drawables.
-TrackedWindow* drawn_into(Display* display, Drawable drawable) {
+// Draws `p`, and tells the tracked window that it was drawn into; null for other drawables.
+// Before the request is sent (recorded for the frame), the serial it notes is only lower.
+TrackedWindow* draw(Display* display, Drawable drawable, GC gc, const Primitive& p) {
+  draw_primitive(display, drawable, gc, p);
   TrackedWindow* t = tracked_window(display, drawable);
   if (t) note_drawn(*t);
   return t;
 }
 
-void mark(TrackedWindow& t, GC gc, const PixelRect& bounds, const Signature& s) {
-  note_mark(t.copy, clipped(gc, bounds), s.h);
+// Bounds of a stroke for the frame's damage: a mitred join reaches past its point by at most
+// about five widths (the protocol bevels angles under 11 degrees).
+PixelRect stroke_reach(int x0, int y0, int x1, int y1, const XGCValues& v, bool joins) {
+  const int pad = (joins && v.join_style == JoinMiter ? 6 * v.line_width : v.line_width) + 2;
+  return {std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad + 1, std::max(y0, y1) + pad + 1};
 }
 
-// Marks a line drawing `op` with its numbers around [x0, x1] x [y0, y1], drawn with `v`.
-void mark_stroke(TrackedWindow& t, GC gc, const XGCValues& v, Op op, std::initializer_list<int> numbers, int x0,
-                 int y0, int x1, int y1) {
+// The request's record for the frame, with the GC state and clip it draws with.
+Primitive primitive(PrimitiveKind kind, GC gc, const XGCValues& v, const PixelRect& bounds, const Signature& s,
+                    std::initializer_list<int> numbers) {
+  Primitive p;
+  p.kind = kind;
+  p.gc = v;
+  p.clipped = gc == clip.gc;
+  p.clip = clip.rect;
+  p.bounds = clipped(gc, bounds);
+  p.reach = bounds;
+  p.signature = s.h;
+  int i = 0;
+  for (int n : numbers) p.n[i++] = n;
+  return p;
+}
+
+// Marks and draws a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
+void stroke(Display* display, Drawable drawable, GC gc, Op op, PrimitiveKind kind, std::initializer_list<int> numbers,
+            int x0, int y0, int x1, int y1) {
+  const XGCValues v = gc_state(display, gc);
   Signature s = start(op, gc, v);
   add_ints(s, numbers);
-  mark(t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
-}
-
-void mark_stroke(Display* display, Drawable drawable, GC gc, Op op, std::initializer_list<int> numbers, int x0,
-                 int y0, int x1, int y1) {
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t) return;
-  mark_stroke(*t, gc, gc_state(display, gc), op, numbers, x0, y0, x1, y1);
+  const Primitive p = primitive(kind, gc, v, stroke_reach(x0, y0, x1, y1, v, kind == PrimitiveKind::rectangle), s, numbers);
+  if (TrackedWindow* t = draw(display, drawable, gc, p)) note_mark(t->copy, clipped(gc, stroke_bounds(x0, y0, x1, y1, v)), s.h);
 }
 
 }  // namespace
@@ -126,68 +140,74 @@ void set_text_gc(Display* display, GC gc, const XFontStruct* font, unsigned long
 }
 
 void paint_clip(Display* display, GC gc, int x, int y, int w, int h) {
-  XRectangle rect;
-  rect.x = static_cast<short>(x);
-  rect.y = static_cast<short>(y);
-  rect.width = static_cast<unsigned short>(std::clamp(w, 0, 65535));
-  rect.height = static_cast<unsigned short>(std::clamp(h, 0, 65535));
-  XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
-  clip = {gc, {x, y, x + rect.width, y + rect.height}};
+  const PixelRect r{x, y, x + std::clamp(w, 0, 65535), y + std::clamp(h, 0, 65535)};
+  clip = {gc, r};
+  clip_gc(display, gc, true, r);
 }
 
 void paint_unclip(Display* display, GC gc) {
-  XSetClipMask(display, gc, None);
   if (gc == clip.gc) clip = Clip{};
+  clip_gc(display, gc, false, {});
+}
+
+void paint_overlay(Display* display, Drawable drawable, int x, int y, int w, int h) {
+  mark_overlay(display, drawable, {x, y, x + w, y + h});
 }
 
 void paint_clear(Display* display, Window window, int x, int y, int w, int h) {
-  XClearArea(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-  TrackedWindow* t = drawn_into(display, window);
-  if (!t || w < 0 || h < 0) return;
-  // a zero width or height clears to the window's edge
-  const int x1 = w == 0 ? t->width : x + w;
-  const int y1 = h == 0 ? t->height : y + h;
-  note_fill(t->copy, {x, y, x1, y1}, t->background);
+  const TrackedWindow* t = tracked_window(display, window);
+  Primitive p;
+  p.kind = PrimitiveKind::clear;
+  p.n[0] = x;
+  p.n[1] = y;
+  p.n[2] = w;
+  p.n[3] = h;
+  if (t && w >= 0 && h >= 0) {
+    // a zero width or height clears to the window's edge
+    const int x1 = w == 0 ? t->width : x + w;
+    const int y1 = h == 0 ? t->height : y + h;
+    p.bounds = {x, y, x1, y1};
+    p.opaque = p.bounds;
+    Signature s;
+    add_ints(s, {0, x, y, x1, y1});
+    p.signature = s.h;
+  }
+  if (TrackedWindow* drawn = draw(display, window, nullptr, p); drawn && !p.bounds.empty())
+    note_fill(drawn->copy, p.bounds, drawn->background);
 }
 
 void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
-  XFillRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t || w <= 0 || h <= 0) return;
   const XGCValues v = gc_state(display, gc);
-  const PixelRect r = clipped(gc, {x, y, x + w, y + h});
-  if (draws_foreground(v)) {
-    note_fill(t->copy, r, to_rgb24(t->format, v.foreground));
-    return;
-  }
   Signature s = start(Op::fill, gc, v);
   add_ints(s, {x, y, w, h});
-  note_mark(t->copy, r, s.h);
+  Primitive p = primitive(PrimitiveKind::fill, gc, v, {x, y, x + std::max(w, 0), y + std::max(h, 0)}, s, {x, y, w, h});
+  if (draws_foreground(v)) p.opaque = p.bounds;
+  TrackedWindow* t = draw(display, drawable, gc, p);
+  if (!t || w <= 0 || h <= 0) return;
+  if (draws_foreground(v))
+    note_fill(t->copy, p.bounds, to_rgb24(t->format, v.foreground));
+  else
+    note_mark(t->copy, p.bounds, s.h);
 }
 
 void paint_fill_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1,
                     int angle2) {
-  XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::fill_arc, gc, v);
   add_ints(s, {x, y, w, h, angle1, angle2});
-  mark(*t, gc, {x - 1, y - 1, x + w + 2, y + h + 2}, s);
+  const Primitive p =
+      primitive(PrimitiveKind::fill_arc, gc, v, {x - 1, y - 1, x + w + 2, y + h + 2}, s, {x, y, w, h, angle1, angle2});
+  if (TrackedWindow* t = draw(display, drawable, gc, p)) note_mark(t->copy, p.bounds, s.h);
 }
 
 void paint_line(Display* display, Drawable drawable, GC gc, int x0, int y0, int x1, int y1) {
-  XDrawLine(display, drawable, gc, x0, y0, x1, y1);
-  mark_stroke(display, drawable, gc, Op::line, {x0, y0, x1, y1}, x0, y0, x1, y1);
+  stroke(display, drawable, gc, Op::line, PrimitiveKind::line, {x0, y0, x1, y1}, x0, y0, x1, y1);
 }
 
 void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int count) {
-  XDrawLines(display, drawable, gc, points, count, CoordModeOrigin);
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t || count <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::lines, gc, v);
-  int x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  int x0 = count > 0 ? points[0].x : 0, y0 = count > 0 ? points[0].y : 0, x1 = x0, y1 = y0;
   for (int i = 0; i < count; ++i) {
     add_ints(s, {points[i].x, points[i].y});
     x0 = std::min(x0, static_cast<int>(points[i].x));
@@ -195,30 +215,35 @@ void paint_lines(Display* display, Drawable drawable, GC gc, XPoint* points, int
     x1 = std::max(x1, static_cast<int>(points[i].x));
     y1 = std::max(y1, static_cast<int>(points[i].y));
   }
-  mark(*t, gc, stroke_bounds(x0, y0, x1, y1, v), s);
+  Primitive p = primitive(PrimitiveKind::lines, gc, v, stroke_reach(x0, y0, x1, y1, v, true), s, {});
+  p.points = points;
+  p.count = count;
+  TrackedWindow* t = draw(display, drawable, gc, p);
+  if (t && count > 0) note_mark(t->copy, clipped(gc, stroke_bounds(x0, y0, x1, y1, v)), s.h);
 }
 
 void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h) {
-  XDrawRectangle(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t) return;
+  const XGCValues v = gc_state(display, gc);
   // a solid outline at most one pixel wide with mitred corners is exactly the border of
   // [x, x + w] x [y, y + h] (the protocol's wide-line rule; zero width gives the same)
-  const XGCValues v = gc_state(display, gc);
   if (draws_foreground(v) && v.line_width <= 1 && v.line_style == LineSolid && v.join_style == JoinMiter &&
       w > 0 && h > 0) {
-    const std::uint32_t rgb = to_rgb24(t->format, v.foreground);
-    for (const PixelRect& edge : {PixelRect{x, y, x + w + 1, y + 1}, PixelRect{x, y + h, x + w + 1, y + h + 1},
-                                  PixelRect{x, y + 1, x + 1, y + h}, PixelRect{x + w, y + 1, x + w + 1, y + h}})
-      note_fill(t->copy, clipped(gc, edge), rgb);
+    Signature s = start(Op::rectangle, gc, v);
+    add_ints(s, {x, y, w, h});
+    const Primitive p = primitive(PrimitiveKind::rectangle, gc, v, stroke_reach(x, y, x + w, y + h, v, true), s, {x, y, w, h});
+    if (TrackedWindow* t = draw(display, drawable, gc, p)) {
+      const std::uint32_t rgb = to_rgb24(t->format, v.foreground);
+      for (const PixelRect& edge : {PixelRect{x, y, x + w + 1, y + 1}, PixelRect{x, y + h, x + w + 1, y + h + 1},
+                                    PixelRect{x, y + 1, x + 1, y + h}, PixelRect{x + w, y + 1, x + w + 1, y + h}})
+        note_fill(t->copy, clipped(gc, edge), rgb);
+    }
     return;
   }
-  mark_stroke(*t, gc, v, Op::rectangle, {x, y, w, h}, x, y, x + w, y + h);
+  stroke(display, drawable, gc, Op::rectangle, PrimitiveKind::rectangle, {x, y, w, h}, x, y, x + w, y + h);
 }
 
 void paint_arc(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h, int angle1, int angle2) {
-  XDrawArc(display, drawable, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), angle1, angle2);
-  mark_stroke(display, drawable, gc, Op::arc, {x, y, w, h, angle1, angle2}, x, y, x + w, y + h);
+  stroke(display, drawable, gc, Op::arc, PrimitiveKind::arc, {x, y, w, h, angle1, angle2}, x, y, x + w, y + h);
 }
 
 void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* font, unsigned long pixel, int x,
@@ -229,18 +254,19 @@ void paint_text(Display* display, Drawable drawable, GC gc, const XFontStruct* f
 
 void paint_string(Display* display, Drawable drawable, GC gc, const XFontStruct* font, int x, int y,
                   const char* text, int length) {
-  XDrawString(display, drawable, gc, x, y, text, length);
-  TrackedWindow* t = drawn_into(display, drawable);
-  if (!t || length <= 0) return;
   const XGCValues v = gc_state(display, gc);
   Signature s = start(Op::text, gc, v);
   add_ints(s, {x, y, length});
   s.add(font->fid);
-  s.add_bytes(text, length);
+  if (length > 0) s.add_bytes(text, length);
   // every glyph fits the font's widest advance and its bearings
   const int advance = std::max<int>(font->max_bounds.width, font->max_bounds.rbearing);
   const PixelRect bounds{x + std::min<int>(0, font->min_bounds.lbearing) - 1, y - font->max_bounds.ascent - 1,
-                         x + length * std::max(advance, 1) + std::max<int>(0, font->max_bounds.rbearing) + 1,
+                         x + std::max(length, 0) * std::max(advance, 1) + std::max<int>(0, font->max_bounds.rbearing) + 1,
                          y + font->max_bounds.descent + 1};
-  mark(*t, gc, bounds, s);
+  Primitive p = primitive(PrimitiveKind::text, gc, v, bounds, s, {x, y});
+  p.text = text;
+  p.count = length;
+  TrackedWindow* t = draw(display, drawable, gc, p);
+  if (t && length > 0) note_mark(t->copy, p.bounds, s.h);
 }

@@ -18,6 +18,10 @@ void set_text_gc(Display* display, GC gc, const XFontStruct* font, unsigned long
 void paint_clip(Display* display, GC gc, int x, int y, int w, int h);
 void paint_unclip(Display* display, GC gc);
 
+// What is drawn next in the frame lies over what was drawn inside the rectangle so far (a
+// crosshair over a plot), so that the engine can keep that in the server and mend from it.
+void paint_overlay(Display* display, Drawable drawable, int x, int y, int w, int h);
+
 // Areas
 void paint_clear(Display* display, Window window, int x, int y, int w, int h);  // to the background
 void paint_fill(Display* display, Drawable drawable, GC gc, int x, int y, int w, int h);

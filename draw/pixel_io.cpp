@@ -16,6 +16,7 @@ std::size_t upload_count = 0;
 
 }  // namespace
 
+
 // Grown only: shrinking and growing again would clear it every time.
 std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size) {
   if (buffer.size() < size) buffer.resize(size);

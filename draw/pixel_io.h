@@ -62,10 +62,6 @@ void composite_rows(const ShapeImage& image, int sx, int sy, const Back& back, i
   }
 }
 
-inline std::size_t area_of(const PixelRect& r) {
-  return static_cast<std::size_t>(r.x1 - r.x0) * static_cast<std::size_t>(r.y1 - r.y0);
-}
-
 // Buffers
 // Room for `size` pixels in `buffer`, grown only.
 std::uint32_t* space_in(std::vector<std::uint32_t>& buffer, std::size_t size);

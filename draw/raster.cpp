@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t hash_start = 1469598103934665603ull;
-constexpr std::uint64_t hash_prime = 0x100000001b3ull;
-
 constexpr double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 inline std::uint32_t alpha_byte(double a) {

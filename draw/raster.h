@@ -20,6 +20,11 @@ struct ShapeKey {
   Rgb background;
 };
 
+// Hashing: FNV-1a's start and step, one 64-bit value at a time, for keys and signatures.
+constexpr std::uint64_t hash_start = 1469598103934665603ull;
+constexpr std::uint64_t hash_prime = 0x100000001b3ull;
+constexpr std::uint64_t hash_mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * hash_prime; }
+
 bool operator==(const ShapeKey& a, const ShapeKey& b);
 std::uint64_t shape_key_hash(const ShapeKey& key);
 struct ShapeKeyHash {

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
+#include "draw/frame_list.h"
 #include "draw/paint.h"
 #include "draw/pixel_io.h"
 #include "draw/raster.h"
@@ -134,6 +136,14 @@ ShapeKey make_key(int w, int h, int radius, const Rgb& top, const Rgb& bottom, c
   return key;
 }
 
+// Everything that decides a placement's pixels, given what lies below it.
+std::uint64_t shape_signature(const ShapeKey& key, int dx, int dy, const PixelRect& clip, bool split, bool fills) {
+  std::uint64_t h = shape_key_hash(key);
+  for (int v : {dx, dy, clip.x0, clip.y0, clip.x1, clip.y1, split ? 1 : 0, fills ? 1 : 0})
+    h = hash_mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(v)));
+  return h;
+}
+
 enum class SplitResult { blended, read_failed, declined, not_split };
 
 // The opaque middle filled band by band, the frame around it blended over four read-backs.
@@ -243,9 +253,16 @@ bool render_shape(Display* display, Drawable drawable, GC gc, int x0, int y0, in
     unsigned long foreground = 0;
     const bool fills = solid_fill_gc(display, gc, foreground);
     const bool split = shape.plan.split && !read_back_whole && fills;
+    begin_shape(display, drawable, clip, shape_signature(key, dx, dy, clip, split, fills));
     drawn = draw_known(display, drawable, gc, *tracked, shape, key, dx, dy, clip, ink, split, fills, foreground);
+    // a split shape's middle is filled, whatever way it was drawn
+    const bool covered = split && drawn != Drawn::declined;
+    end_shape(display, drawable, static_cast<std::uint64_t>(drawn),
+              covered ? intersect(middle_rect(shape, dx, dy), clip) : PixelRect{});
     if (split && drawn == Drawn::blended) ++split_count;
   } else {
+    // what is read back must show the frame drawn so far
+    if (tracked) send_recorded_now(display);
     drawn = draw_from_server(display, drawable, gc, shape, key, dx, dy, clip, ink);
     // the copy did not see what was read
     if (tracked) forget_rect(tracked->copy, clip);

@@ -2,6 +2,18 @@
 // (known for the tracked window, read back for any other drawable), upload, or copy from the
 // server what it holds already. The project's tests reach its switches and counts through
 // draw/render_testing.h, which is not installed.
+//
+// The steps of a frame into the tracked window, and the file of each:
+// 1. begin_frame (draw/frame_list): the server's answers about kept pixmaps are taken, and the
+//    frame's list of operations starts.
+// 2. clear_composited_areas (here) and the widgets' drawing: core requests through draw/paint,
+//    shapes through render_shape here, which blends over the window's copy (draw/render_known,
+//    draw/window_copy) or, where the server keeps the result, copies it (draw/stored_shapes).
+//    Each drawing is noted in the copy and recorded as one operation; nothing is sent yet.
+// 3. send_frame (draw/frame_list): the list (draw/frame_ops) is compared with the last frame's;
+//    what changed or what the window lost is the damage (draw/damage), and draw/replay sends the
+//    operations that touch it, clipped to it (draw/pixel_io puts the pixels).
+// 4. XFlush, then snapshot_frame (draw/backbuffer).
 #pragma once
 #include <X11/Xlib.h>
 

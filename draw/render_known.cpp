@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "draw/frame_list.h"
 #include "draw/pixel_io.h"
 #include "draw/stored_shapes.h"
 
@@ -128,7 +129,7 @@ std::uint64_t below_hash(const KeptRect& kept, const ShapeImage& image, int dx, 
     const std::uint32_t* src = image_row(image, y - dy) + (r.x0 - dx);
     const std::uint32_t* words = kept.row(y);
     for (int i = 0; i < r.width(); ++i)
-      if (!is_opaque(src[i])) h = (h ^ words[i]) * 0x100000001b3ull;
+      if (!is_opaque(src[i])) h = hash_mix(h, words[i]);
   }
   return h;
 }
@@ -227,9 +228,13 @@ BlendMemo* recall_memo(const KnownBlend& k, const ShapeImage& image, const Shape
 bool read_unknown(Display* display, Drawable drawable, TrackedWindow& t, const ShapeImage& image, int dx,
                   int dy, const KnownBlend& k) {
   std::uint32_t* out = k.space;
+  bool sent = false;
   for (int i = 0; i < k.b.count; ++i) {
     const PixelRect ask = bounding(k.unknown[i].lost, k.unknown[i].marked);
     if (!ask.empty()) {
+      // the server shows what the frame drew so far before it is asked
+      if (!sent) send_recorded_now(display);
+      sent = true;
       if (!read_into_copy(display, drawable, t, ask)) return false;
       blend_over_copy(image, dx, dy, *k.kept[i], out);
     }
@@ -245,8 +250,7 @@ bool upload_parts(Display* display, Drawable drawable, GC gc, TrackedWindow& t, 
   const std::uint32_t* out = k.space;
   for (int i = 0; i < k.b.count; ++i) {
     const Rect& r = k.b.parts[i];
-    if (!(fills ? put_planned(display, drawable, gc, out, r, foreground) : put_rect(display, drawable, gc, out, r)))
-      return false;
+    if (!send_pixels(display, drawable, gc, out, r, fills, foreground)) return false;
     note_pixels(t.copy, r, out);
     out += area_of(r);
   }
@@ -290,7 +294,7 @@ void offer_to_server(Display* display, Drawable drawable, GC gc, TrackedWindow& 
     s->state = StoredState::empty;
     return;
   }
-  if (s->state != StoredState::pending) capture_stored(display, gc, *s, t.depth);
+  if (s->state != StoredState::pending) send_capture(display, gc, *s, t.depth);
 }
 
 }  // namespace
@@ -306,7 +310,7 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   KnownBlend k = keep_parts(t, blend_parts(shape, dx, dy, clip, ink, split));
   StoredShape* stored = find_stored_shape(display, drawable, key, dx, dy, clip);
   if (stored && stored_matches(*stored, k, image, dx, dy)) {
-    draw_stored(display, gc, *stored);
+    send_stored(display, gc, *stored);
     note_stored(t, *stored, k);
     if (split) note_bands(t.copy, shape, dx, dy, clip);
     return Drawn::blended;
@@ -322,12 +326,16 @@ Drawn draw_known(Display* display, Drawable drawable, GC gc, TrackedWindow& t, c
   });
   // marks below: the result of the last time the same marks lay there, if it was this
   const bool memorable = k.marked && !k.lost;
-  std::uint64_t below = 1469598103934665603ull;
+  std::uint64_t below = hash_start;
   const BlendMemo* memo = memorable ? recall_memo(k, image, key, dx, dy, clip, below) : nullptr;
   // otherwise what the copy does not know is read back, and those parts blended again
   if (!memo && !read_unknown(display, drawable, t, image, dx, dy, k)) {
     forget_rect(t.copy, clip);
-    return draw_opaque(display, drawable, gc, key, dx, dy) ? Drawn::opaque : Drawn::declined;
+    const ShapeImage opaque = rasterise_opaque(key);
+    return send_pixels(display, drawable, gc, opaque.pixels.data(), {dx, dy, dx + opaque.width, dy + opaque.height},
+                       false, foreground)
+               ? Drawn::opaque
+               : Drawn::declined;
   }
   if (!upload_parts(display, drawable, gc, t, k, fills, foreground)) return Drawn::declined;
   if (split) fill_bands(display, drawable, gc, shape, dx, dy, clip, foreground);

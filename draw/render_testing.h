@@ -10,6 +10,8 @@ void set_shape_read_back_whole(bool whole);
 // Every shape blended over pixels read back from the server, one request per part, as before
 // the tracked window's copy (the reference for that copy).
 void set_shape_composite_from_server(bool on);
+// Off: every frame sent whole rather than what changed (the reference for draw/frame_list.h).
+void set_frame_diff(bool on);
 
 // The shape cache
 std::size_t shape_cache_size();

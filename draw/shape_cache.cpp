@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "draw/frame_list.h"
 #include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
 #include "shell/pixel_format.h"
@@ -72,9 +73,7 @@ void fill_bands(Display* display, Drawable drawable, GC gc, const CachedShape& s
   for (const ColourBand& band : plan.bands) {
     const PixelRect r = intersect({dx + plan.x0, dy + band.y0, dx + plan.x1, dy + band.y1}, clip);
     if (r.empty()) continue;
-    XSetForeground(display, gc, from_rgb24(format, band.pixel));
-    XFillRectangle(display, drawable, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                   static_cast<unsigned>(r.y1 - r.y0));
+    send_fill(display, drawable, gc, r, from_rgb24(format, band.pixel));
   }
   XSetForeground(display, gc, foreground);
   if (TrackedWindow* tracked = tracked_window(display, drawable)) note_bands(tracked->copy, shape, dx, dy, clip);

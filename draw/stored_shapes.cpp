@@ -4,6 +4,7 @@
 #include "draw/stored_shapes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "draw/pixel_io.h"
 #include "shell/display_close.h"
@@ -19,6 +20,7 @@ struct Store {
   std::vector<StoredShape> records;  // reserved whole, so that records stay where they are
   std::size_t bytes = 0, most_bytes = 0, copies = 0;
   std::uint64_t clock = 0;
+  std::uint64_t frame_start = UINT64_MAX;  // records drawn since are in use, until the frame is sent
   bool oversize = false;
   std::size_t cap = stored_limit_bytes;  // lowered to what the server took when it refused more
   bool lowered = false;  // by a refusal, frames_since_lowered frames ago
@@ -82,7 +84,8 @@ StoredShape* free_record() {
   }
   StoredShape* oldest = nullptr;
   for (StoredShape& s : store.records)
-    if (s.state != StoredState::pending && (!oldest || s.used < oldest->used)) oldest = &s;
+    if (s.state != StoredState::pending && s.used <= store.frame_start && (!oldest || s.used < oldest->used))
+      oldest = &s;
   if (oldest) release(*oldest);
   return oldest;
 }
@@ -93,7 +96,7 @@ bool make_room(std::size_t bytes, const StoredShape& keep) {
     StoredShape* oldest = nullptr;
     for (StoredShape& s : store.records)
       if (&s != &keep && s.pixmap && !s.refused && s.state != StoredState::pending &&
-          (!oldest || s.used < oldest->used))
+          s.used <= store.frame_start && (!oldest || s.used < oldest->used))
         oldest = &s;
     if (!oldest) return false;
     release(*oldest);
@@ -157,9 +160,16 @@ void draw_stored(Display* display, GC gc, StoredShape& s) {
     XCopyArea(display, s.pixmap, s.window, gc, c.x0 - s.rect.x0, c.y0 - s.rect.y0, static_cast<unsigned>(c.width()),
               static_cast<unsigned>(c.height()), c.x0, c.y0);
   }
+  stored_drawn(s);
+}
+
+void stored_drawn(StoredShape& s) {
   s.used = ++store.clock;
   ++store.copies;
 }
+
+void begin_stored_frame() { store.frame_start = store.clock; }
+void end_stored_frame() { store.frame_start = UINT64_MAX; }
 
 void capture_stored(Display* display, GC gc, StoredShape& s, int depth) {
   s.used = ++store.clock;

@@ -1,6 +1,8 @@
 // Composited shapes kept in the server: a pixmap per placement (one shape at one place in the
 // tracked window) holding what the window showed there after the shape was drawn, so that a
-// later frame over the same pixels copies it (XCopyArea) instead of uploading it again. A
+// later frame over the same pixels copies it (XCopyArea) instead of uploading it again. The
+// frame list (draw/frame_list.h) keeps what lies below an overlay the same way, as a placement
+// of the empty key told apart by a hash of what was drawn there. A
 // pixmap is filled by a copy from the window and trusted only once the server has answered
 // that copy with NoExpose: a GraphicsExpose (part of the window covered or off screen), an
 // exposure of the window in between or an X error (the server refused the pixmap) leaves the
@@ -54,6 +56,11 @@ StoredShape* stored_shape_record(Display* display, Drawable window, const ShapeK
                                  int part_count);
 // Draws a ready record into its window with `gc` (graphics exposures off).
 void draw_stored(Display* display, GC gc, StoredShape& s);
+// The record is drawn, by draw_stored or by copies of its pixmap sent later.
+void stored_drawn(StoredShape& s);
+// A frame starts: what it draws is not evicted until it is sent.
+void begin_stored_frame();
+void end_stored_frame();
 // Fills the record's pixmap from the window, which has just been drawn (graphics exposures on).
 void capture_stored(Display* display, GC gc, StoredShape& s, int depth);
 // NoExpose and GraphicsExpose of the pixmaps, exposures of their window.

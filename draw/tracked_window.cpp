@@ -4,7 +4,6 @@
 // unless the repaint came before the first drawing: a new window shows its background.
 #include "draw/tracked_window.h"
 
-#include "draw/stored_shapes.h"
 #include "shell/display_close.h"
 
 namespace {
@@ -20,8 +19,6 @@ void set_tracked_size(TrackedWindow& t, int width, int height) {
   t.width = width;
   t.height = height;
   reset_copy(t.copy, width, height);
-  // their clipping was that of the old size
-  if (t.display) forget_stored_shapes(t.display, t.window);
 }
 
 // The outer corner (x, y) of a window with that border, on the root.
@@ -57,8 +54,7 @@ void note_drawn(TrackedWindow& t) {
   t.first_drawn = NextRequest(t.display) - 1;
 }
 
-void note_window_event(const XEvent& event) {
-  note_stored_event(event);
+void note_tracked_event(const XEvent& event) {
   if (!tracked.display || event.xany.window != tracked.window) return;
   switch (event.type) {
     case ConfigureNotify: {

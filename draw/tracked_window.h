@@ -37,8 +37,9 @@ struct TrackedWindow {
 void track_window(Display* display, Window window, int width, int height, unsigned long background);
 // Drawing into the window: called after each noted drawing request (or just before it).
 void note_drawn(TrackedWindow& t);
-// Map, unmap, configure and expose events of the tracked window; others are ignored.
-void note_window_event(const XEvent& event);
+// Map, unmap, configure and expose events of the tracked window; others are ignored. The
+// engine's own note_window_event (draw/frame_list.h) passes them on.
+void note_tracked_event(const XEvent& event);
 // The record of `drawable`, or null when it is not the tracked window.
 TrackedWindow* tracked_window(Display* display, Drawable drawable);
 // The part of the window that lies on the screen, in its own coordinates; asks the server

@@ -19,6 +19,9 @@ bool operator==(const PixelRect& a, const PixelRect& b);
 PixelRect intersect(const PixelRect& a, const PixelRect& b);
 // The smallest rectangle holding both; an empty one adds nothing.
 PixelRect bounding(const PixelRect& a, const PixelRect& b);
+inline std::size_t area_of(const PixelRect& r) {
+  return static_cast<std::size_t>(r.x1 - r.x0) * static_cast<std::size_t>(r.y1 - r.y0);
+}
 
 // One word per pixel: the top byte says what the low 24 bits are.
 constexpr std::uint32_t word_unknown = 1u << 24;  // not seen since kept, or lost (an exposure)

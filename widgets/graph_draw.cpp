@@ -376,8 +376,11 @@ void Graph::draw() {
   draw_legend(*this, frame);
   const PlotArea& plot = frame.plot;
   if (hovering && hover_x >= plot.left && hover_x <= frame.right && hover_y >= plot.top &&
-      hover_y <= plot.bottom)
+      hover_y <= plot.bottom) {
+    // the crosshair moves over a plot that stays the same
+    paint_overlay(display, base.drawable, base.x0, base.y0, base.x1 - base.x0 + 1, base.y1 - base.y0 + 1);
     draw_crosshair(*this, frame);
+  }
   paint_unclip(display, gc);  // the shared GC, unclipped for whatever draws next
 
   // the rasterised panel carries its own edge

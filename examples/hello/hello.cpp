@@ -9,8 +9,8 @@
 
 #include "draw/backbuffer.h"
 #include "draw/colour.h"
+#include "draw/frame_list.h"
 #include "draw/render.h"
-#include "draw/tracked_window.h"
 #include "shell/options.h"
 #include "shell/theme.h"
 #include "widgets/button.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
       theme ? alloc_rgb(display, screen, theme->background) : WhitePixel(display, screen);
   const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
                                             BlackPixel(display, screen), background);
-  // the toolkit then knows the window's size and pixels without asking the server
+  // so the toolkit need not ask the server about the window
   track_window(display, window, width, height, background);
   XStoreName(display, window, "panelkit hello");
   XSelectInput(display, window, ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
@@ -61,9 +61,11 @@ int main(int argc, char** argv) {
     running = false;
   };
   auto redraw = [&] {
+    begin_frame(display, window);
     clear_composited_areas(display, window);
     label.draw();
     button.draw();
+    send_frame(display, window);
     snapshot_frame(display, window);
   };
 
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
       note_back_buffer_event(event);
       const XExposeEvent& e = event.xexpose;
       const XButtonEvent& b = event.xbutton;
-      bool changed = false;  // the button took it, or the back buffer cannot repair it
+      bool changed = false;  // consumed, or not repaired
       if (event.type == Expose) changed = !restore_exposed(display, window, e.x, e.y, e.width, e.height);
       if (event.type == ButtonPress) changed = button.handle_press(b.x, b.y, b.button);
       if (event.type == ButtonRelease) changed = button.handle_release(b.x, b.y, b.button);
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    timeval timeout{1, 0};  // to look at the clock
+    timeval timeout{1, 0};
     if (running) select(fd + 1, &readable, nullptr, nullptr, &timeout);
   }
   XCloseDisplay(display);

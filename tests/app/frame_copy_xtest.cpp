@@ -1,12 +1,14 @@
-// Frames blended over the window's client-side copy against frames blended over read-backs
-// (the testing hook of draw/render_testing.h), in every look, render mode and state of the window: the
-// pixels must be the same, and every pixel the copy claims to know must be what the window
-// shows. Counts of read-backs show that a warm frame asks the server nothing.
+// Frames blended over the window's client-side copy and sent in part (only what the window does
+// not show already) against frames blended over read-backs and sent whole (the testing hooks of
+// draw/render_testing.h and draw/frame_list.h), in every look, render mode and state of the
+// window: the pixels must be the same, and every pixel the copy claims to know must be what the
+// window shows. Counts of read-backs show that a warm frame asks the server nothing.
 #include <gtest/gtest.h>
 
 #include "main_window_fixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "app/startup.h"
 #include "app/watch.h"
 #include "draw/backbuffer.h"
+#include "draw/frame_list.h"
 #include "draw/render_testing.h"
 #include "draw/stored_shapes.h"
 #include "draw/tracked_window.h"
@@ -89,6 +92,12 @@ std::string copy_disagrees(const std::vector<unsigned long>& window, int width =
   return "";
 }
 
+// The reference: every shape blended over read-backs, and every frame sent whole.
+void reference_path(bool on) {
+  set_shape_composite_from_server(on);
+  set_frame_diff(!on);
+}
+
 // The pictures of one run of a scenario, one per step.
 struct Pictures {
   std::vector<std::string> steps;
@@ -157,10 +166,10 @@ Pictures expect_drawn_as_read_back(const std::string& theme, RenderMode mode, Sc
                                    int width = 960) {
   open_window(theme, mode);
   const Pictures from_copy = scenario();
-  set_shape_composite_from_server(true);
+  reference_path(true);
   open_window(theme, mode);
   const Pictures read_back = scenario();
-  set_shape_composite_from_server(false);
+  reference_path(false);
   EXPECT_EQ(from_copy.pixels.size(), read_back.pixels.size());
   for (std::size_t i = 0; i < std::min(from_copy.pixels.size(), read_back.pixels.size()); ++i)
     EXPECT_EQ(first_difference(read_back.pixels[i], from_copy.pixels[i], width), "") << from_copy.steps[i];
@@ -178,7 +187,7 @@ class FrameCopy : public testing::TestWithParam<const char*> {
     setenv("PATH", install_fake_ping(dir, fast_ping_body).c_str(), 1);
   }
   void TearDown() override {
-    set_shape_composite_from_server(false);
+    reference_path(false);
     set_stored_oversize(false);
   }
 };
@@ -278,6 +287,152 @@ TEST_F(FrameCopy, ACoveredResizedWindowDrawsAsTheReadBack) {
     }
 }
 
+// The steps of a session whose frames change little: the crosshair moved by a pixel, across the
+// legend, the axis labels and the plot's edges; the table and the status line under the pointer;
+// a cover over the graph while the pointer moves under it, then gone; an exposure; the window
+// larger and back; a round of a live watch; typing into the entry. Each step's picture, in a
+// window of `width` x `height` read at the end of the step.
+Pictures run_small_changes() {
+  Session& s = session();
+  Pictures out;
+  auto picture = [&](const char* step, int width = 960, int height = 680) {
+    out.steps.push_back(step);
+    out.pixels.push_back(window_pixels(width, height));
+    // the copy's words are 0xRRGGBB, which only a 24-bit screen's pixels are
+    if (DefaultDepth(s.display, DefaultScreen(s.display)) == 24) {
+      EXPECT_EQ(copy_disagrees(out.pixels.back(), width), "") << step;
+    }
+  };
+  show_example_data();
+  drain_events(true);
+  redraw_frame();
+  drain_events(true);
+  picture("example data");
+  const struct {
+    const char* step;
+    int x, y;
+  } motions[] = {{"crosshair", 400, 150},           {"a pixel on", 401, 151},
+                 {"a pixel on again", 402, 151},    {"over the legend", 160, 95},
+                 {"at the plot's left", 75, 200},   {"at the plot's right edge", 935, 270},
+                 {"at the plot's bottom", 500, 268}, {"back", 400, 150},
+                 {"over the table", 300, 400},      {"another row", 300, 430},
+                 {"over the status line", 900, 50}, {"over the graph", 600, 120}};
+  for (const auto& m : motions) {
+    motion(m.x, m.y);
+    picture(m.step);
+  }
+  const Window cover = map_cover({300, 120, 300, 100});
+  drain_events(true);
+  motion(420, 160);
+  motion(430, 170);
+  XDestroyWindow(s.display, cover);
+  drain_events(true);
+  picture("the cover gone");
+  motion(440, 170);
+  picture("a motion after the cover");
+  XClearArea(s.display, s.window, 100, 280, 500, 120, True);
+  drain_events(true);
+  picture("an exposure");
+  motion(450, 180);
+  picture("a motion after the exposure");
+  XResizeWindow(s.display, s.window, 1000, 700);
+  drain_events(true);
+  motion(460, 180);
+  picture("larger", 1000, 700);
+  XResizeWindow(s.display, s.window, 960, 680);
+  drain_events(true);
+  motion(470, 190);
+  picture("back to its size");
+  start_watch();
+  tick();
+  drain_events(true);
+  picture("a round");
+  motion(480, 190);
+  picture("a motion after the round");
+  send(ButtonPress, 200, 560);
+  send(ButtonRelease, 200, 560);
+  redraw_frame();
+  drain_events(true);
+  picture("entry focused");
+  XEvent key{};
+  key.type = KeyPress;
+  key.xkey.display = s.display;
+  key.xkey.window = s.window;
+  key.xkey.keycode = XKeysymToKeycode(s.display, XK_BackSpace);
+  dispatch_input(key);
+  redraw_frame();
+  drain_events(true);
+  picture("a character deleted");
+  motion(100, 640);
+  picture("pointer below the widgets");
+  return out;
+}
+
+// Frames sent in part draw what whole frames draw, at every step, in every look and mode.
+TEST_P(FrameCopy, FramesSentInPartDrawAsWholeFrames) {
+  for (RenderMode mode : {RenderMode::retained, RenderMode::dirty, RenderMode::immediate}) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+    expect_drawn_as_read_back(GetParam(), mode, run_small_changes, 960);
+  }
+}
+
+// The same with the rounded look off, and with a server that refuses every pixmap.
+TEST_F(FrameCopy, FramesSentInPartDrawAsWholeFramesUnroundedAndRefused) {
+  setenv("PANELKIT_ROUNDED", "0", 1);
+  expect_drawn_as_read_back("nord", RenderMode::retained, run_small_changes, 960);
+  unsetenv("PANELKIT_ROUNDED");
+  set_stored_oversize(true);
+  expect_drawn_as_read_back("nord", RenderMode::retained, run_small_changes, 960);
+  EXPECT_EQ(stored_count(session().display), 0u);
+}
+
+// And on screens of 8, 16 and 30 bits.
+TEST_F(FrameCopy, FramesSentInPartDrawAsWholeFramesAtEveryDepth) {
+  const std::string shared = shared_xvfb().name;
+  for (const char* depth : {"8", "16", "30"}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    Xvfb server;
+    ASSERT_TRUE(start_xvfb(server, std::string("1280x1024x") + depth));
+    setenv("DISPLAY", server.name.c_str(), 1);
+    for (const char* theme : {"", "nord"}) expect_drawn_as_read_back(theme, RenderMode::retained, run_small_changes, 960);
+    if (session().display) XCloseDisplay(session().display);
+    session().display = nullptr;
+    stop_xvfb(server);
+  }
+  setenv("DISPLAY", shared.c_str(), 1);
+}
+
+// Over an unchanged plot the crosshair's frames send little: once the plot below it has been
+// drawn the same way twice, the server keeps it, and each motion mends the crosshair's old place
+// with copies from there, sending again only the crosshair, the read-out and what lies outside
+// the plot.
+TEST_F(FrameCopy, TheCrosshairMovesOverAPlotKeptInTheServer) {
+  for (const char* theme : {"", "nord"}) {
+    SCOPED_TRACE(testing::Message() << "look '" << theme << "'");
+    open_window(theme, RenderMode::retained);
+    show_example_data();
+    drain_events(true);
+    redraw_frame();
+    drain_events(true);
+    motion(400, 150);
+    motion(420, 160);
+    EXPECT_TRUE(last_frame_counts().underlay_captured);
+    for (int i = 0; i < 5; ++i) {
+      motion(440 + 30 * i, 150 + 10 * i);
+      const FrameCounts c = last_frame_counts();
+      EXPECT_TRUE(c.underlay_copied) << "motion " << i;
+      // the crosshair's two lines and its read-out box, its text and its outline
+      EXPECT_LE(c.sent, 8) << "motion " << i;
+    }
+    // a round changes the plot: drawn again, and kept again
+    start_watch();
+    tick();
+    drain_events(true);
+    motion(400, 150);
+    EXPECT_FALSE(last_frame_counts().underlay_copied);
+  }
+}
+
 // A server that refuses every pixmap: each shape is uploaded, and draws as the read-back does.
 TEST_F(FrameCopy, RefusedPixmapsDrawAsTheReadBack) {
   set_stored_oversize(true);
@@ -344,8 +499,9 @@ TEST_F(FrameCopy, WarmFramesUploadNothing) {
     const std::size_t uploads = shape_upload_count(), copies = stored_copy_count();
     settled_frame();
     EXPECT_EQ(shape_upload_count() - uploads, 0u) << "motion " << i;
-    // the graph panel, seven column headers, the entry and four buttons
-    EXPECT_EQ(stored_copy_count() - copies, 13u) << "motion " << i;
+    // the graph panel, seven column headers, the entry and four buttons, and what lies below
+    // the crosshair once it is kept
+    EXPECT_EQ(stored_copy_count() - copies, last_frame_counts().underlay_copied ? 14u : 13u) << "motion " << i;
   }
 }
 
@@ -394,9 +550,9 @@ TEST_F(FrameCopy, CapturesOfACoveredWindowAreNotUsed) {
   settled_frame();
   settled_frame();
   const std::vector<unsigned long> drawn = window_pixels();
-  set_shape_composite_from_server(true);
+  reference_path(true);
   redraw_frame();
-  set_shape_composite_from_server(false);
+  reference_path(false);
   EXPECT_EQ(first_difference(window_pixels(), drawn), "");
 }
 
@@ -439,17 +595,17 @@ TEST_F(FrameCopy, NewTextUnderAMarginIsReadBackOnce) {
     const std::vector<unsigned long> from_copy = window_pixels();
     EXPECT_EQ(copy_disagrees(from_copy), "");
     // the same frame again over read-backs
-    set_shape_composite_from_server(true);
+    reference_path(true);
     redraw_frame();
-    set_shape_composite_from_server(false);
+    reference_path(false);
     EXPECT_EQ(first_difference(window_pixels(), from_copy), "") << text;
   }
   // the same text again: its blend is known
   EXPECT_EQ(read_backs_of_frame(), 0u);
   const std::vector<unsigned long> from_copy = window_pixels();
-  set_shape_composite_from_server(true);
+  reference_path(true);
   redraw_frame();
-  set_shape_composite_from_server(false);
+  reference_path(false);
   EXPECT_EQ(first_difference(window_pixels(), from_copy), "");
 }
 

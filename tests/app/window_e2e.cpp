@@ -13,8 +13,11 @@ namespace {
 const std::string stop_line = "hopmon: stopped after ";
 
 // A mark drawn by the test into hopmon's status line; every frame clears that area.
+// A mark the test paints into hopmon's window; a frame sends only what the window does not show
+// already, so the mark goes only where the frame draws something that changed.
 struct Mark {
-  static constexpr int x = 900, y = 46, size = 12;
+  static constexpr int size = 12;
+  static inline int x = 900, y = 46;
   static void draw(HopmonRun& run) {
     GC gc = XCreateGC(run.display, run.window, 0, nullptr);
     XSetForeground(run.display, gc, 0xff0000);
@@ -82,9 +85,14 @@ TEST(Window, UnconsumedEventsCauseNoRedraw) {
   }));
   ASSERT_TRUE(xdo({"click", "2"}));
   EXPECT_TRUE(mark_survives(run));
-  // a left press on the graph is consumed (drag start) and repaints
-  ASSERT_TRUE(xdo({"click", "1"}));
+  // a motion over the graph is consumed, and its frame draws the crosshair's old place again
+  Mark::x = 475;
+  Mark::y = 175;
+  Mark::draw(run);
+  ASSERT_TRUE(xdo({"mousemove", "--window", w, "490", "190"}));
   EXPECT_TRUE(wait_until(std::chrono::seconds(5), [&] { return !Mark::present(run); }));
+  Mark::x = 900;
+  Mark::y = 46;
   EXPECT_EQ(close_hopmon(run), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/render.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/pixel_format.h"
 

@@ -6,6 +6,7 @@
 
 #include "draw/backbuffer.h"
 #include "draw/paint.h"
+#include "draw/frame_list.h"
 #include "draw/tracked_window.h"
 #include "shell/options.h"
 

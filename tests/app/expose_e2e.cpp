@@ -34,17 +34,7 @@ bool painted(HopmonRun& run, Spot at) { return read_pixel(run.display, run.windo
 
 // Covers part of hopmon's window with a window of the test's own and takes it away again.
 void expose_rectangle(HopmonRun& run) {
-  Window root = DefaultRootWindow(run.display);
-  int root_x = 0, root_y = 0;
-  Window child;
-  XTranslateCoordinates(run.display, run.window, root, 550, 400, &root_x, &root_y, &child);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  Window cover = XCreateWindow(run.display, root, root_x, root_y, 120, 100, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWOverrideRedirect, &attributes);
-  XMapRaised(run.display, cover);
-  XSync(run.display, False);
-  XDestroyWindow(run.display, cover);
+  XDestroyWindow(run.display, map_cover(run.display, run.window, 550, 400, 120, 100));
   XSync(run.display, False);
 }
 
@@ -136,21 +126,6 @@ bool drawn_in(const Pixels& pixels, const Box& box) {
   return false;
 }
 
-Window map_cover(HopmonRun& run, const Box& box) {
-  Window root = DefaultRootWindow(run.display), child = 0;
-  int root_x = 0, root_y = 0;
-  XTranslateCoordinates(run.display, run.window, root, box.x, box.y, &root_x, &root_y, &child);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = 0xff00ff;  // a colour no frame draws
-  Window cover = XCreateWindow(run.display, root, root_x, root_y, static_cast<unsigned>(box.w),
-                               static_cast<unsigned>(box.h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(run.display, cover);
-  XSync(run.display, False);
-  return cover;
-}
-
 void expect_current_frame_after_hiding(const StaleCase& c) {
   HopmonRun run;
   std::vector<std::string> args = {"--render-mode", c.mode};
@@ -168,7 +143,7 @@ void expect_current_frame_after_hiding(const StaleCase& c) {
   XTranslateCoordinates(run.display, run.window, root, 0, 0, &window_x, &window_y, &child);
   Window cover = 0;
   if (c.hiding == Hiding::covered) {
-    cover = map_cover(run, box);
+    cover = map_cover(run.display, run.window, box.x, box.y, box.w, box.h);
   } else {
     XMoveWindow(run.display, run.window, window_x - box.w, window_y);
     XSync(run.display, False);

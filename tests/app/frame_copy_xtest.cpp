@@ -229,17 +229,7 @@ const Box entry_row{0, 530, 960, 70};       // the label, entry and buttons
 
 Window map_cover(const Box& box) {
   Session& s = session();
-  Window root = DefaultRootWindow(s.display), child = 0;
-  int x = 0, y = 0;
-  XTranslateCoordinates(s.display, s.window, root, box.x, box.y, &x, &y, &child);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = 0xff00ff;
-  Window cover = XCreateWindow(s.display, root, x, y, static_cast<unsigned>(box.width),
-                               static_cast<unsigned>(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(s.display, cover);
-  return cover;
+  return map_cover(s.display, s.window, box.x, box.y, box.width, box.height);
 }
 
 // The example data; the window resized to 700 x 600 (under the cover, if any), one motion, the

@@ -71,16 +71,7 @@ class ServerLimits : public testing::Test {
 
   // Covers the part of the window with a window of the test's own and takes it away again.
   void expose(HopmonRun& run, const Box& box) {
-    Window root = DefaultRootWindow(run.display), child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates(run.display, run.window, root, box.x, box.y, &x, &y, &child);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    Window cover = XCreateWindow(run.display, root, x, y, static_cast<unsigned>(box.w), static_cast<unsigned>(box.h),
-                                 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    XMapRaised(run.display, cover);
-    XSync(run.display, False);
-    XDestroyWindow(run.display, cover);
+    XDestroyWindow(run.display, map_cover(run.display, run.window, box.x, box.y, box.w, box.h));
     XSync(run.display, False);
   }
 

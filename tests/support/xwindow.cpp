@@ -65,6 +65,21 @@ std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int 
   return out;
 }
 
+Window map_cover(Display* display, Window window, int x, int y, int w, int h) {
+  Window root = DefaultRootWindow(display), child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(display, window, root, x, y, &root_x, &root_y, &child);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0xff00ff;
+  Window cover = XCreateWindow(display, root, root_x, root_y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                               &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  return cover;
+}
+
 unsigned long read_pixel(Display* display, Drawable drawable, int x, int y) {
   std::vector<unsigned long> p = read_pixels(display, drawable, x, y, 1, 1);
   return p.empty() ? 0 : p[0];

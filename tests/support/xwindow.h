@@ -19,6 +19,11 @@ bool has_property(Display* display, Window w, const char* name);
 unsigned long read_pixel(Display* display, Drawable drawable, int x, int y);
 std::vector<unsigned long> read_pixels(Display* display, Drawable drawable, int x, int y, int w, int h);
 
+// An unmanaged window of the test's own over the rectangle (x, y, w, h) of `window`, raised and
+// mapped (the server has done it on return), in 0xff00ff, a colour no frame draws. The caller
+// destroys it.
+Window map_cover(Display* display, Window window, int x, int y, int w, int h);
+
 using Pixels = std::vector<unsigned long>;
 // What the rectangle of the window shows once it stops changing (two reads 300 ms apart agree)
 // and `ready` holds; a test failure when that takes more than 20 s.

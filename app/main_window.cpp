@@ -88,7 +88,8 @@ void build_main_window() {
 void redraw_frame() {
   Session& s = session();
   MainWindow& w = window_widgets;
-  // a screenshot taken by the worker thread lands between frames, never inside one
+  // the worker thread's requests (a screenshot read from the window, where the application draws
+  // none of its own) land between frames, never inside one
   XLockDisplay(s.display);
   begin_frame(s.display, s.window);
   clear_composited_areas(s.display, s.window);

@@ -110,14 +110,27 @@ Primitive primitive(PrimitiveKind kind, GC gc, const XGCValues& v, const PixelRe
   return p;
 }
 
-// Marks and draws a line drawing `op` with its numbers around [x0, x1] x [y0, y1].
-void stroke(Display* display, Drawable drawable, GC gc, Op op, PrimitiveKind kind, std::initializer_list<int> numbers,
-            int x0, int y0, int x1, int y1) {
-  const XGCValues v = gc_state(display, gc);
+// A line drawing drawn, with what the window copy notes of it.
+struct Stroke {
+  TrackedWindow* window;  // null for other drawables
+  std::uint64_t signature;
+};
+
+// Draws a line drawing `op` with its numbers around [x0, x1] x [y0, y1], drawn with `v`.
+Stroke send_stroke(Display* display, Drawable drawable, GC gc, const XGCValues& v, Op op, PrimitiveKind kind,
+                   std::initializer_list<int> numbers, int x0, int y0, int x1, int y1) {
   Signature s = start(op, gc, v);
   add_ints(s, numbers);
   const Primitive p = primitive(kind, gc, v, stroke_reach(x0, y0, x1, y1, v, kind == PrimitiveKind::rectangle), s, numbers);
-  if (TrackedWindow* t = draw(display, drawable, gc, p)) note_mark(t->copy, clipped(gc, stroke_bounds(x0, y0, x1, y1, v)), s.h);
+  return {draw(display, drawable, gc, p), s.h};
+}
+
+// The same, marked in the window copy over its bounds.
+void stroke(Display* display, Drawable drawable, GC gc, Op op, PrimitiveKind kind, std::initializer_list<int> numbers,
+            int x0, int y0, int x1, int y1) {
+  const XGCValues v = gc_state(display, gc);
+  const Stroke drawn = send_stroke(display, drawable, gc, v, op, kind, numbers, x0, y0, x1, y1);
+  if (drawn.window) note_mark(drawn.window->copy, clipped(gc, stroke_bounds(x0, y0, x1, y1, v)), drawn.signature);
 }
 
 }  // namespace
@@ -228,10 +241,8 @@ void paint_rectangle(Display* display, Drawable drawable, GC gc, int x, int y, i
   // [x, x + w] x [y, y + h] (the protocol's wide-line rule; zero width gives the same)
   if (draws_foreground(v) && v.line_width <= 1 && v.line_style == LineSolid && v.join_style == JoinMiter &&
       w > 0 && h > 0) {
-    Signature s = start(Op::rectangle, gc, v);
-    add_ints(s, {x, y, w, h});
-    const Primitive p = primitive(PrimitiveKind::rectangle, gc, v, stroke_reach(x, y, x + w, y + h, v, true), s, {x, y, w, h});
-    if (TrackedWindow* t = draw(display, drawable, gc, p)) {
+    if (TrackedWindow* t = send_stroke(display, drawable, gc, v, Op::rectangle, PrimitiveKind::rectangle, {x, y, w, h},
+                                       x, y, x + w, y + h).window) {
       const std::uint32_t rgb = to_rgb24(t->format, v.foreground);
       for (const PixelRect& edge : {PixelRect{x, y, x + w + 1, y + 1}, PixelRect{x, y + h, x + w + 1, y + h + 1},
                                     PixelRect{x, y + 1, x + 1, y + h}, PixelRect{x + w, y + 1, x + w + 1, y + h}})
